@@ -1,0 +1,68 @@
+// Harmonics::acceleration and Harmonics::acceleration_with_jacobian in all
+// their argument forms.
+
+#include "harmonics.hpp"
+#include "jet_readout.hpp"
+#include "potential_jet.hpp"
+
+namespace velmaris {
+namespace {
+
+// Acceleration (coefficients 1 to 3) and the Hessian of U, column-major.
+void read_acceleration_and_jacobian(const TaylorJet<2>& u, double* acceleration,
+                                    double* jacobian) {
+  for (int i = 0; i < 3; ++i) {
+    acceleration[i] = u.c[1 + i];
+    for (int j = 0; j < 3; ++j) jacobian[i + 3 * j] = read(u, second_readout[i][j]);
+  }
+}
+
+}  // namespace
+
+Eigen::Vector3d Harmonics::acceleration(const double* position) const {
+  const TaylorJet<1> u = potential_jet<1>(*this, position[0], position[1], position[2]);
+  return {u.c[1], u.c[2], u.c[3]};
+}
+
+Eigen::Vector3d Harmonics::acceleration(const VectorView<const double>& position) const {
+  return acceleration(position.data);
+}
+
+void Harmonics::acceleration_with_jacobian(const double* position, double* acceleration,
+                                           double* jacobian) const {
+  const TaylorJet<2> u = potential_jet<2>(*this, position[0], position[1], position[2]);
+  read_acceleration_and_jacobian(u, acceleration, jacobian);
+}
+
+void Harmonics::acceleration_with_jacobian(const double* position,
+                                           const VectorView<double>& acceleration,
+                                           double* jacobian) const {
+  acceleration_with_jacobian(position, acceleration.data, jacobian);
+}
+
+void Harmonics::acceleration_with_jacobian(const VectorView<const double>& position,
+                                           const VectorView<double>& acceleration,
+                                           const MatrixView& jacobian) const {
+  double a[3];
+  double J[9];
+  acceleration_with_jacobian(position.data, a, J);
+  for (int i = 0; i < 3; ++i) acceleration[i] = a[i];
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) jacobian(i, j) = J[i + 3 * j];
+}
+
+void Harmonics::acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
+                                           const LaneMatrixView& jacobian) const {
+  for (int l = 0; l < 4; ++l) {
+    const LanePacket px = position[0], py = position[1], pz = position[2];
+    const double point[3] = {px.lane[l], py.lane[l], pz.lane[l]};
+    double a[3] = {};
+    double J[9] = {};
+    acceleration_with_jacobian(point, a, J);
+    for (int k = 0; k < 3; ++k) acceleration[k].lane[l] = a[k];
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) jacobian(i, j).lane[l] = J[i + 3 * j];
+  }
+}
+
+}  // namespace velmaris

@@ -1,0 +1,91 @@
+// Harmonics::acceleration_with_adjoints in all its argument forms: everything
+// from one order-3 evaluation.
+
+#include <cmath>
+
+#include "harmonics.hpp"
+#include "jet_readout.hpp"
+#include "potential_jet.hpp"
+
+namespace velmaris {
+namespace {
+
+void read_adjoints(const TaylorJet<3>& u, const double* multipliers, double* acceleration,
+                   double* jacobian, double* adjoint_gradient, double* adjoint_hessian) {
+  const double lambda[3] = {multipliers[0], multipliers[1], multipliers[2]};
+  for (int i = 0; i < 3; ++i) {
+    acceleration[i] = u.c[1 + i];
+    double gradient = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      const double J = read(u, second_readout[i][j]);
+      jacobian[i + 3 * j] = J;
+      gradient = std::fma(J, lambda[j], gradient);
+      double H = 0.0;
+      for (int l = 0; l < 3; ++l) H = std::fma(lambda[l], read(u, third_readout[i][j][l]), H);
+      adjoint_hessian[i + 3 * j] = H;
+    }
+    adjoint_gradient[i] = gradient;
+  }
+}
+
+}  // namespace
+
+void Harmonics::acceleration_with_adjoints(const double* position, double* acceleration,
+                                           double* jacobian, double* adjoint_gradient,
+                                           double* adjoint_hessian,
+                                           const double* multipliers) const {
+  const TaylorJet<3> u = potential_jet<3>(*this, position[0], position[1], position[2]);
+  read_adjoints(u, multipliers, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
+}
+
+void Harmonics::acceleration_with_adjoints(const double* position,
+                                           const VectorView<double>& acceleration,
+                                           double* jacobian,
+                                           const VectorView<double>& adjoint_gradient,
+                                           double* adjoint_hessian,
+                                           const double* multipliers) const {
+  acceleration_with_adjoints(position, acceleration.data, jacobian, adjoint_gradient.data,
+                             adjoint_hessian, multipliers);
+}
+
+void Harmonics::acceleration_with_adjoints(const VectorView<const double>& position,
+                                           const VectorView<double>& acceleration,
+                                           const MatrixView& jacobian,
+                                           const VectorView<double>& adjoint_gradient,
+                                           const MatrixView& adjoint_hessian,
+                                           const VectorView<const double>& multipliers) const {
+  double a[3], J[9], g[3], H[9];
+  acceleration_with_adjoints(position.data, a, J, g, H, multipliers.data);
+  for (int i = 0; i < 3; ++i) acceleration[i] = a[i];
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) jacobian(i, j) = J[i + 3 * j];
+  for (int i = 0; i < 3; ++i) adjoint_gradient[i] = g[i];
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) adjoint_hessian(i, j) = H[i + 3 * j];
+}
+
+void Harmonics::acceleration_with_adjoints(const LanePacket* position, LanePacket* acceleration,
+                                           const LaneMatrixView& jacobian,
+                                           LanePacket* adjoint_gradient,
+                                           const LaneMatrixView& adjoint_hessian,
+                                           const LanePacket* multipliers) const {
+  for (int l = 0; l < 4; ++l) {
+    const LanePacket px = position[0], py = position[1], pz = position[2];
+    const LanePacket lx = multipliers[0], ly = multipliers[1], lz = multipliers[2];
+    const double point[3] = {px.lane[l], py.lane[l], pz.lane[l]};
+    const double lambda[3] = {lx.lane[l], ly.lane[l], lz.lane[l]};
+    double a[3] = {}, J[9] = {}, g[3] = {}, H[9] = {};
+    acceleration_with_adjoints(point, a, J, g, H, lambda);
+    for (int k = 0; k < 3; ++k) {
+      acceleration[k].lane[l] = a[k];
+      adjoint_gradient[k].lane[l] = g[k];
+    }
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        jacobian(i, j).lane[l] = J[i + 3 * j];
+        adjoint_hessian(i, j).lane[l] = H[i + 3 * j];
+      }
+  }
+}
+
+}  // namespace velmaris

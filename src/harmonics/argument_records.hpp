@@ -1,0 +1,53 @@
+#pragma once
+// The records through which callers pass vectors and matrices by reference.
+// The caller owns both the record and the storage it points to.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmaris {
+
+// A vector passed by reference. Only the element pointer is read; the elements
+// lie contiguously from it.
+template <class Scalar>
+struct VectorView {
+  Scalar* data;
+  std::int64_t size;
+
+  Scalar& operator[](std::int64_t i) const { return data[i]; }
+};
+
+// A column-major dense matrix with contiguous columns: element (i, j) lies at
+// data + i + j * col_stride.
+struct MatrixView {
+  double* data;
+  std::int64_t rows;
+  std::int64_t cols;
+  std::int64_t col_stride;
+
+  double& operator()(std::int64_t i, std::int64_t j) const { return data[i + j * col_stride]; }
+};
+
+static_assert(offsetof(MatrixView, data) == 0);
+static_assert(offsetof(MatrixView, rows) == 8);
+static_assert(offsetof(MatrixView, cols) == 16);
+static_assert(offsetof(MatrixView, col_stride) == 24);
+static_assert(sizeof(MatrixView) == 32);
+
+// One scalar for four independent points, lanes 0 to 3. A lane vector of three
+// components is three consecutive packets.
+struct alignas(32) LanePacket {
+  double lane[4];
+};
+
+static_assert(sizeof(LanePacket) == 32 && alignof(LanePacket) == 32);
+
+// A matrix of packets: element (r, c) is the packet at r + c * col_stride.
+struct LaneMatrixView {
+  LanePacket* data;
+  std::int64_t col_stride;
+
+  LanePacket& operator()(std::int64_t r, std::int64_t c) const { return data[r + c * col_stride]; }
+};
+
+}  // namespace velmaris

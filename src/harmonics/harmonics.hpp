@@ -1,0 +1,66 @@
+#pragma once
+// One spherical-harmonic gravity field: fully normalised coefficients and the
+// truncation of the sum, validated once at construction.
+
+#include <cstdint>
+
+#include <Eigen/Core>
+
+#include "argument_records.hpp"
+
+namespace velmaris {
+
+struct Harmonics {
+  bool held_flag = false;  // stored for the toolkit; never read here
+  Eigen::MatrixXd C;       // cosine coefficients, (degree n, order m) at row n, column m
+  Eigen::MatrixXd S;       // sine coefficients, laid out like C
+  std::int32_t degree = 0;
+  std::int32_t order = 0;
+
+  // Takes the matrices by value so that callers can move them in.
+  // Throws std::invalid_argument when the field is not valid.
+  Harmonics(Eigen::MatrixXd C, Eigen::MatrixXd S, std::int32_t degree, std::int32_t order);
+
+  Harmonics(const Harmonics&) = default;
+  Harmonics& operator=(const Harmonics&) = default;
+  // Moving leaves the source with empty matrices.
+  Harmonics(Harmonics&& other) noexcept;
+  Harmonics& operator=(Harmonics&& other) noexcept;
+
+  // Acceleration: the gradient of the potential (order-1 jets).
+  Eigen::Vector3d acceleration(const double* position) const;
+  Eigen::Vector3d acceleration(const VectorView<const double>& position) const;
+
+  // Acceleration and its 3 x 3 Jacobian, column-major (order-2 jets).
+  // Outputs are overwritten only once the evaluation has succeeded.
+  void acceleration_with_jacobian(const double* position, const VectorView<double>& acceleration,
+                                  double* jacobian) const;
+  void acceleration_with_jacobian(const double* position, double* acceleration,
+                                  double* jacobian) const;
+  void acceleration_with_jacobian(const VectorView<const double>& position,
+                                  const VectorView<double>& acceleration,
+                                  const MatrixView& jacobian) const;
+  void acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
+                                  const LaneMatrixView& jacobian) const;
+
+  // Acceleration, Jacobian, adjoint gradient and adjoint Hessian for the
+  // multipliers, from one order-3 evaluation.
+  void acceleration_with_adjoints(const double* position, const VectorView<double>& acceleration,
+                                  double* jacobian, const VectorView<double>& adjoint_gradient,
+                                  double* adjoint_hessian, const double* multipliers) const;
+  void acceleration_with_adjoints(const double* position, double* acceleration, double* jacobian,
+                                  double* adjoint_gradient, double* adjoint_hessian,
+                                  const double* multipliers) const;
+  void acceleration_with_adjoints(const VectorView<const double>& position,
+                                  const VectorView<double>& acceleration,
+                                  const MatrixView& jacobian,
+                                  const VectorView<double>& adjoint_gradient,
+                                  const MatrixView& adjoint_hessian,
+                                  const VectorView<const double>& multipliers) const;
+  void acceleration_with_adjoints(const LanePacket* position, LanePacket* acceleration,
+                                  const LaneMatrixView& jacobian, LanePacket* adjoint_gradient,
+                                  const LaneMatrixView& adjoint_hessian,
+                                  const LanePacket* multipliers) const;
+};
+
+}  // namespace velmaris
