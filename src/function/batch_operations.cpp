@@ -1,0 +1,1 @@
+#include "batch_operations.hpp"
