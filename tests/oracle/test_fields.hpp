@@ -1,0 +1,125 @@
+#pragma once
+// Deterministic coefficient sets and evaluation points for the oracle tests.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+
+namespace velmaris_oracle {
+
+struct FieldCoefficients {
+  std::string name;
+  Eigen::MatrixXd C;
+  Eigen::MatrixXd S;
+  int degree;
+  int order;
+};
+
+// Entries that no evaluation may read get large values, so that reading one
+// shows up as a gross error: degrees 0 and 1, S(n, 0), the upper triangle,
+// rows above the degree and columns above the order.
+inline void fill_unread_entries(FieldCoefficients& f, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> junk(-3.0, 3.0);
+  const Eigen::Index p = f.C.rows();
+  for (Eigen::Index n = 0; n < p; ++n)
+    for (Eigen::Index m = 0; m < p; ++m) {
+      const bool read = n >= 2 && n <= f.degree && m <= n && m <= f.order;
+      if (!read) {
+        f.C(n, m) = junk(rng);
+        f.S(n, m) = junk(rng);
+      }
+    }
+  for (Eigen::Index n = 0; n < p; ++n) f.S(n, 0) = junk(rng);
+}
+
+// Fully normalised coefficients of a plausible body: an oblate C(2,0) and
+// others of order 1e-6, falling off with degree.
+inline FieldCoefficients realistic_field(std::uint64_t seed, int degree, int order, int size) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  FieldCoefficients f{"realistic", Eigen::MatrixXd(size, size), Eigen::MatrixXd(size, size),
+                      degree, order};
+  for (int n = 2; n <= degree; ++n)
+    for (int m = 0; m <= n; ++m) {
+      const double scale = 4e-6 / (n * n);
+      f.C(n, m) = scale * gauss(rng);
+      f.S(n, m) = m == 0 ? 0.0 : scale * gauss(rng);
+    }
+  f.C(2, 0) = -4.84165e-4;
+  fill_unread_entries(f, rng);
+  return f;
+}
+
+// Coefficients of order one at every degree, so that the highest degrees weigh
+// as much as the lowest in every comparison.
+inline FieldCoefficients flat_field(std::uint64_t seed, int degree, int order, int size) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  FieldCoefficients f{"flat", Eigen::MatrixXd(size, size), Eigen::MatrixXd(size, size), degree,
+                      order};
+  for (int n = 2; n <= degree; ++n)
+    for (int m = 0; m <= n; ++m) {
+      f.C(n, m) = uniform(rng);
+      f.S(n, m) = uniform(rng);
+    }
+  fill_unread_entries(f, rng);
+  return f;
+}
+
+// Only C(n, m) (or S(n, m) when sine) is 1; degree 12, order 12.
+inline FieldCoefficients single_term_field(int n, int m, bool sine) {
+  const int degree = 12;
+  FieldCoefficients f{(sine ? "S(" : "C(") + std::to_string(n) + "," + std::to_string(m) + ")",
+                      Eigen::MatrixXd::Zero(degree + 1, degree + 1),
+                      Eigen::MatrixXd::Zero(degree + 1, degree + 1), degree, degree};
+  (sine ? f.S : f.C)(n, m) = 1.0;
+  return f;
+}
+
+using Point = std::array<double, 3>;
+
+// Random points in the shell r_min <= r <= r_max, uniform in direction, then
+// points on and near the poles, in and near the equatorial plane, and on the
+// axes.
+inline std::vector<Point> test_points(std::uint64_t seed, int random_count, double r_min = 1.05,
+                                      double r_max = 5.0) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> radius(r_min, r_max);
+  std::uniform_real_distribution<double> sin_latitude(-1.0, 1.0);
+  const double pi = std::acos(-1.0);
+  std::uniform_real_distribution<double> longitude(-pi, pi);
+  auto spherical = [](double r, double t, double l) {
+    const double c = std::sqrt(1.0 - t * t);
+    return Point{r * c * std::cos(l), r * c * std::sin(l), r * t};
+  };
+
+  std::vector<Point> points;
+  for (int i = 0; i < random_count; ++i)
+    points.push_back(spherical(radius(rng), sin_latitude(rng), longitude(rng)));
+
+  for (double r : {r_min, 0.5 * (r_min + r_max), r_max}) {
+    points.push_back({0.0, 0.0, r});
+    points.push_back({0.0, 0.0, -r});
+    for (double offset : {1e-12, 1e-7, 1e-3}) {
+      const double l = longitude(rng);
+      points.push_back({r * offset * std::cos(l), r * offset * std::sin(l), r});
+      points.push_back({-r * offset, r * offset, -r});
+    }
+    for (int k = 0; k < 3; ++k) {
+      const double l = longitude(rng);
+      points.push_back({r * std::cos(l), r * std::sin(l), 0.0});
+      points.push_back({r * std::cos(l), r * std::sin(l), r * 1e-9});
+    }
+    points.push_back({r, 0.0, 0.0});
+    points.push_back({0.0, -r, 0.0});
+    points.push_back({-r / std::sqrt(2.0), r / std::sqrt(2.0), 0.0});
+  }
+  return points;
+}
+
+}  // namespace velmaris_oracle
