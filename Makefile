@@ -10,8 +10,11 @@ BUILD    := build
 JOBS     ?= 2
 
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
+# ThreadSanitizer needs a fixed address-space layout on kernels with high
+# mmap randomisation.
+NO_ASLR   = setarch $(shell uname -m) -R
 
-.PHONY: deps build test test-cpp bench demo clean
+.PHONY: deps build test test-cpp test-asan test-tsan python-packages test-python bench demo clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,13 +26,34 @@ build: deps
 test-cpp: build
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test: test-cpp
+# AddressSanitizer with LeakSanitizer, and UndefinedBehaviorSanitizer.
+test-asan: deps
+	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELMARIS_SANITIZE=address,undefined -DVELMARIS_BUILD_BENCHMARKS=OFF
+	$(CMAKE) --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 $(CTEST) --test-dir build-asan --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELMARIS_SANITIZE=thread -DVELMARIS_BUILD_BENCHMARKS=OFF
+	$(CMAKE) --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 $(NO_ASLR) $(CTEST) --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+python-packages: deps
+	bash scripts/build-python-packages.sh
+
+test-python: python-packages
+	$(VENV)/bin/python -m pytest -q tests/python
+	.venv-numpy1/bin/python -m pytest -q tests/python
+
+test: test-cpp test-asan test-tsan test-python
 
 bench: build
-	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.2s
+	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.2
+	$(BUILD)/bench/batch_bench --benchmark_min_time=0.2
 
-demo: deps
-	@echo "The demo arrives with the Python module."
+demo: python-packages
+	$(PYTHON) demo/demo.py
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -1,0 +1,76 @@
+// Entry point of velmaris_harmonics_native. The module refuses to load unless
+// it runs on the interpreter it was built for, beside asset_asrl of exactly the
+// version whose interfaces it implements, sharing that package's type
+// registry; it then defines acceleration_function and asset_version.
+
+#include <Python.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <pybind11/eigen.h>
+#include <pybind11/pybind11.h>
+
+#include "interpreter_version.hpp"
+#include "make_acceleration_function.hpp"
+
+namespace py = pybind11;
+
+static_assert(PY_MAJOR_VERSION == 3 && PY_MINOR_VERSION == 11,
+              "the module is built for CPython 3.11 only");
+
+namespace {
+
+constexpr const char* module_name = "velmaris_harmonics_native";
+constexpr const char* asset_package = "asset_asrl";
+constexpr const char* required_asset_version = "0.5.1";
+
+void require_asset_version() {
+  const py::object metadata = py::module_::import("importlib.metadata");
+  const std::string installed = metadata.attr("version")(asset_package).cast<std::string>();
+  if (installed != required_asset_version) {
+    throw std::runtime_error("velmaris-harmonics-native requires the asset_asrl 0.5.1 pip wheel");
+  }
+}
+
+// asset_asrl's extension registers its classes in the shared registry while
+// it is imported; a build against another binding-layer ABI or other headers
+// registers none that this module can find.
+void require_registered_function_class() {
+  py::module_::import(asset_package);
+  if (py::detail::get_type_info(typeid(velmaris::GenericFunction)) == nullptr) {
+    throw std::runtime_error(
+        "ASSET ABI mismatch: build with the pinned ASSET headers and matching Clang/pybind11 "
+        "settings");
+  }
+}
+
+void initialize(py::module_& m) {
+  require_asset_version();
+  require_registered_function_class();
+  m.def("acceleration_function", &velmaris::make_acceleration_function);
+  m.attr("asset_version") = required_asset_version;
+}
+
+}  // namespace
+
+extern "C" PYBIND11_EXPORT PyObject* PyInit_velmaris_harmonics_native() {
+  const char* version_text = Py_GetVersion();
+  if (!velmaris::interpreter_version_matches(version_text)) {
+    PyErr_SetString(PyExc_ImportError, velmaris::version_mismatch_message(version_text).c_str());
+    return nullptr;
+  }
+  py::detail::get_internals();
+  static PyModuleDef definition{};
+  auto m = py::module_::create_extension_module(module_name, nullptr, &definition);
+  try {
+    initialize(m);
+    return m.release().ptr();
+  } catch (py::error_already_set& e) {
+    py::raise_from(e, PyExc_ImportError, "initialization failed");
+    return nullptr;
+  } catch (const std::exception& e) {
+    py::set_error(PyExc_ImportError, e.what());
+    return nullptr;
+  }
+}
