@@ -1,0 +1,51 @@
+import importlib.util
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+@pytest.fixture(scope="session")
+def native():
+    import velmaris_harmonics_native
+
+    return velmaris_harmonics_native
+
+
+@pytest.fixture(scope="session")
+def asset():
+    import asset_asrl
+
+    return asset_asrl
+
+
+@pytest.fixture(scope="session")
+def function_class_name(asset):
+    cls = asset.VectorFunction
+    return f"{cls.__module__}.{cls.__qualname__}"
+
+
+@pytest.fixture
+def rng(request):
+    # One stream per test, stable across runs and test selections (str hashes
+    # are salted per process, so derive the seed from the bytes instead).
+    return np.random.default_rng(list(request.node.nodeid.encode()))
+
+
+@pytest.fixture(scope="session")
+def installed_extension():
+    """Path of the installed extension file, found without importing it."""
+    spec = importlib.util.find_spec("velmaris_harmonics_native")
+    assert spec is not None and spec.origin, "velmaris_harmonics_native is not installed"
+    return Path(spec.origin)
+
+
+@pytest.fixture(scope="session")
+def variant_site():
+    """asset_asrl built with a binding layer that keeps another registry."""
+    site = REPO / "build-python" / "standin-variant-site"
+    assert (site / "asset_asrl").is_dir(), (
+        f"{site} is missing: run scripts/build-python-packages.sh first")
+    return site
