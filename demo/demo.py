@@ -48,12 +48,12 @@ def central_difference(function, x, step=1e-5):
     return np.column_stack(columns)
 
 
-def show(title, analytic, differenced=None):
+def show(title, analytic, reference=None, check="finite-difference check"):
     print(f"\n{title}")
     print(np.array2string(analytic, precision=12, suppress_small=False))
-    if differenced is not None:
-        error = np.max(np.abs(analytic - differenced)) / np.max(np.abs(analytic))
-        print(f"  finite-difference check: max relative difference {error:.1e}")
+    if reference is not None:
+        error = np.max(np.abs(analytic - reference)) / np.max(np.abs(analytic))
+        print(f"  {check}: max relative difference {error:.1e}")
 
 
 def main():
@@ -69,7 +69,8 @@ def main():
     print(f"\nposition {x}, multipliers {multipliers}")
     show("acceleration", value)
     show("Jacobian", jacobian, central_difference(f.compute, x))
-    show("adjoint gradient", adjoint_gradient, jacobian.T @ multipliers)
+    show("adjoint gradient", adjoint_gradient, jacobian.T @ multipliers,
+         check="against Jacobian^T multipliers")
     show("adjoint Hessian", adjoint_hessian,
          central_difference(lambda y: f.adjointgradient(y, multipliers), x))
 
