@@ -10,9 +10,6 @@ BUILD    := build
 JOBS     ?= 2
 
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
-# ThreadSanitizer needs a fixed address-space layout on kernels with high
-# mmap randomisation.
-NO_ASLR   = setarch $(shell uname -m) -R
 
 .PHONY: deps build test test-cpp test-asan test-tsan python-packages test-python bench demo clean
 
@@ -37,7 +34,7 @@ test-tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELMARIS_SANITIZE=thread -DVELMARIS_BUILD_BENCHMARKS=OFF
 	$(CMAKE) --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 $(NO_ASLR) $(CTEST) --test-dir build-tsan --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 $(CTEST) --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 python-packages: deps
 	bash scripts/build-python-packages.sh
