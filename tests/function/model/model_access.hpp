@@ -1,0 +1,83 @@
+#pragma once
+// How the model tests reach a model: only through the toolkit's interface
+// objects, plus a cross-cast from a Concept to the holder to read the value a
+// model holds (the toolkit's Concepts are polymorphic, so dynamic_cast finds
+// it without naming the concrete model type).
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "harmonics_model.hpp"
+
+namespace velmaris_test {
+
+using FunctionConcept = ASSET::GenericFunction<-1, -1>::Concept;
+using ConstraintConcept = ASSET::ConstraintInterface::Concept;
+using HarmonicsHolder = rubber_types::Holder<velmaris::Harmonics>;
+using FunctionHandle = std::shared_ptr<FunctionConcept>;
+
+template <class Concept>
+const velmaris::Harmonics* held_value(const Concept* model) {
+  const auto* holder = dynamic_cast<const HarmonicsHolder*>(model);
+  return holder ? &holder->held : nullptr;
+}
+
+template <class Concept>
+bool held_flag(const Concept* model) {
+  const velmaris::Harmonics* held = held_value(model);
+  if (!held) throw std::logic_error("model holds no Harmonics");
+  return held->held_flag;
+}
+
+inline ASSET::ConstraintInterface constraint_clone(const ASSET::SingleDeepCopySpec<
+                                                   ASSET::ConstraintInterface>::Concept& source) {
+  ASSET::ConstraintInterface out;
+  source.clone_to_constraint(out);
+  return out;
+}
+
+inline FunctionHandle function_clone(
+    const ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>::Concept& source) {
+  ASSET::GFTE<-1, -1> out;
+  source.clone_to_function(out);
+  return out.model;
+}
+
+inline std::uint64_t bits(double value) {
+  std::uint64_t b;
+  std::memcpy(&b, &value, sizeof b);
+  return b;
+}
+
+// Equal bit patterns: the same double, sign of zero included.
+inline ::testing::AssertionResult same_bits(double expected, double actual) {
+  if (bits(expected) == bits(actual)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected " << expected << " (0x" << std::hex << bits(expected) << "), got "
+         << actual << " (0x" << bits(actual) << ")";
+}
+
+constexpr double sentinel = -1234.5;  // never a result of these fields
+
+inline constexpr char radius_error[] = "Non-finite or zero harmonic radius";
+
+// Runs `operation` and requires the field's radius error with its exact text.
+template <class Operation>
+::testing::AssertionResult throws_radius_error(Operation&& operation) {
+  try {
+    operation();
+  } catch (const std::invalid_argument& e) {
+    if (std::string(e.what()) == radius_error) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "invalid_argument with message: " << e.what();
+  } catch (const std::exception& e) {
+    return ::testing::AssertionFailure() << "other exception: " << e.what();
+  }
+  return ::testing::AssertionFailure() << "no exception";
+}
+
+}  // namespace velmaris_test
