@@ -35,6 +35,7 @@ void two_eigen_matrices() {
 
 // The hook itself, so that the tests below cannot pass vacuously.
 TEST(FailingAllocationHook, FailsExactlyTheChosenAllocation) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   {
     const AllocationOutcome outcome = run_with_failing_allocation(0, new_and_delete);
     EXPECT_TRUE(outcome.fired);
@@ -71,6 +72,7 @@ TEST(FailingAllocationHook, FailsExactlyTheChosenAllocation) {
 }
 
 TEST(AllocationFailure, FailedSetDomainLeavesTheDomainEmpty) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   GenericFunction f = velmaris::make_generic_function(c20_only_field());
   ASSET::DomainTable two(2, 2);
   two << 0, 1, 1, 2;
@@ -91,6 +93,7 @@ TEST(AllocationFailure, FailedSetDomainLeavesTheDomainEmpty) {
 // Each allocation of the setup fails in turn, on a function whose domain has
 // two columns (so that installing the default domain must reallocate).
 TEST(AllocationFailure, FailedSetupKeepsSizesAndLeavesAValidDomain) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   long failures = 0;
   for (long k = 0;; ++k) {
     GenericFunction f = velmaris::make_generic_function(c20_only_field());
@@ -130,6 +133,7 @@ TEST(AllocationFailure, FailedSetupKeepsSizesAndLeavesAValidDomain) {
 }
 
 TEST(AllocationFailure, FailedCopyLeavesTheSourceAndItsModelCountUnchanged) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   Rng rng(81);
   const GenericFunction source = velmaris::make_generic_function(random_field(rng, 6, 6));
   const std::int32_t* source_domain = source.domain.data();
@@ -158,6 +162,7 @@ TEST(AllocationFailure, FailedCopyLeavesTheSourceAndItsModelCountUnchanged) {
 
 // Making a model or a whole function fails cleanly at every allocation.
 TEST(AllocationFailure, FailedMakeThrowsBadAllocAndLeaksNothing) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   const velmaris::Harmonics field = c20_only_field();
   for (int which = 0; which < 2; ++which) {
     long failures = 0;

@@ -175,6 +175,7 @@ TEST(Cloning, CloningIntoTheSourceOwnHandle) {
 // shared block) is made to fail in turn: the out handle must be unchanged,
 // the source untouched, and nothing leaked (checked by the sanitizer build).
 TEST(Cloning, FailedCloneLeavesTheOutHandleUnchanged) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   Rng rng(57);
   const FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 12));
   const velmaris::Harmonics* source_field = held_value(source.get());

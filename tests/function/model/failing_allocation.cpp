@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#if !defined(__SANITIZE_THREAD__)
+
 // The replacement malloc forwards to whichever allocator it displaces: the
 // sanitizer's when one is linked in (it defines __interceptor_malloc), glibc's
 // otherwise. Memory therefore still comes from, and goes back to, the
@@ -69,6 +71,15 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#else
+
+namespace {
+thread_local long allocations_before_failure = -1;
+thread_local bool failure_fired = false;
+}  // namespace
+
+#endif
 
 namespace velmaris_test {
 

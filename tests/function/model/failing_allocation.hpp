@@ -9,6 +9,14 @@
 
 namespace velmaris_test {
 
+// ThreadSanitizer keeps per-thread state that a replaced malloc would touch
+// before it exists, so its builds run without the hook and skip these tests.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool allocation_hook_available = false;
+#else
+inline constexpr bool allocation_hook_available = true;
+#endif
+
 // While alive, allocation number `index` (0 = the next one) made by this
 // thread fails: malloc returns null, operator new throws std::bad_alloc. Only
 // that one allocation fails; afterwards allocation is ordinary again.

@@ -284,6 +284,7 @@ TEST(InterfaceReferences, KktPatternAgreesAcrossReferencesAndModelKinds) {
 // on 1 x 1 matrices chosen so that every operation leaves a different value in
 // the target: T = 2, A = 3, s = 5, L = 3, R = 4.
 TEST(InterfaceReferences, DenseMatrixOperationsAreEachWiredToTheirOwnOperation) {
+  if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   const FunctionHandle model = velmaris::make_function_model(c20_only_field());
   const Dense& dense = *model;
   struct Case {

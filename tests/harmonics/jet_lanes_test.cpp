@@ -1,0 +1,60 @@
+// Four jet products side by side in vector lanes: each lane must be the scalar
+// product to the bit, signed zeros and huge magnitudes included.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "jet_lanes.hpp"
+
+namespace velmaris {
+namespace {
+
+template <int K>
+TaylorJet<K> random_jet(std::mt19937_64& rng) {
+  std::normal_distribution<double> normal;
+  std::uniform_int_distribution<int> pick(0, 5);
+  TaylorJet<K> jet;
+  for (auto& c : jet.c) {
+    switch (pick(rng)) {
+      case 0: c = 0.0; break;
+      case 1: c = -0.0; break;
+      case 2: c = normal(rng) * 1e150; break;
+      default: c = normal(rng);
+    }
+  }
+  return jet;
+}
+
+template <int K>
+void expect_lane_products_match(std::mt19937_64& rng) {
+  for (int trial = 0; trial < 500; ++trial) {
+    TaylorJet<K> a[4], b[4];
+    for (int l = 0; l < 4; ++l) {
+      a[l] = random_jet<K>(rng);
+      b[l] = random_jet<K>(rng);
+    }
+    const JetLanes<K> product = jet_multiply_lanes(JetLanes<K>::from(a[0], a[1], a[2], a[3]),
+                                                   JetLanes<K>::from(b[0], b[1], b[2], b[3]));
+    for (int l = 0; l < 4; ++l) {
+      const TaylorJet<K> expected = jet_multiply(a[l], b[l]);
+      for (int i = 0; i < TaylorJet<K>::size; ++i) {
+        double lane_value[4];
+        std::memcpy(lane_value, &product.c[i], sizeof lane_value);
+        ASSERT_EQ(std::memcmp(&lane_value[l], &expected.c[i], sizeof(double)), 0)
+            << "order " << K << " lane " << l << " coefficient " << i;
+      }
+    }
+  }
+}
+
+TEST(JetLanes, EachLaneIsTheScalarProductBitForBit) {
+  std::mt19937_64 rng(11);
+  expect_lane_products_match<1>(rng);
+  expect_lane_products_match<2>(rng);
+  expect_lane_products_match<3>(rng);
+}
+
+}  // namespace
+}  // namespace velmaris
