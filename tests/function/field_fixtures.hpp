@@ -13,18 +13,9 @@
 #include <Eigen/Core>
 
 #include "harmonics.hpp"
+#include "random_numbers.hpp"
 
 namespace velmaris_test {
-
-using Rng = std::mt19937_64;
-
-inline double uniform(Rng& rng, double lo, double hi) {
-  return std::uniform_real_distribution<double>(lo, hi)(rng);
-}
-
-inline int uniform_int(Rng& rng, int lo, int hi) {
-  return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
 
 // An Earth-like field: a dominant C(2, 0) of about -4.8e-4 and the rest
 // following Kaula's rule, 1e-5 / n^2. Only the elements the sum reads are set

@@ -11,18 +11,9 @@
 #include <Eigen/Core>
 
 #include "harmonics.hpp"
+#include "random_numbers.hpp"
 
 namespace velmaris_test {
-
-using Rng = std::mt19937_64;
-
-inline double uniform(Rng& rng, double lo, double hi) {
-  return std::uniform_real_distribution<double>(lo, hi)(rng);
-}
-
-inline int uniform_int(Rng& rng, int lo, int hi) {
-  return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
 
 // Coefficients of planetary size: about 1e-6, falling off as 1/n^2 (Kaula's
 // rule). Only the elements that the sum reads are set, and S(n, 0) stays 0;
