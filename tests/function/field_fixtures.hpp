@@ -50,20 +50,6 @@ inline velmaris::Harmonics c20_only_field() {
   return velmaris::Harmonics(std::move(C), Eigen::MatrixXd::Zero(3, 3), 2, 0);
 }
 
-// Uniform direction, radius uniform in [r_min, r_max].
-inline Eigen::Vector3d random_point(Rng& rng, double r_min = 1.05, double r_max = 5.0) {
-  std::normal_distribution<double> normal;
-  Eigen::Vector3d direction;
-  do {
-    direction = {normal(rng), normal(rng), normal(rng)};
-  } while (direction.norm() < 1e-3);
-  return uniform(rng, r_min, r_max) * direction.normalized();
-}
-
-inline Eigen::Vector3d random_multipliers(Rng& rng) {
-  return {uniform(rng, -2.0, 2.0), uniform(rng, -2.0, 2.0), uniform(rng, -2.0, 2.0)};
-}
-
 // First, second and third derivatives of the C(2, 0)-only potential, by hand.
 // With q = 2 z^2 - x^2 - y^2 = x^T Q x, Q = diag(-1, -1, 2):
 //   dU/dx_i        = k (q_i r^-5 - 5 q x_i r^-7)

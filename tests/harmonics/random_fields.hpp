@@ -32,20 +32,6 @@ inline velmaris::Harmonics random_field(Rng& rng, int degree, int order, double 
   return velmaris::Harmonics(std::move(C), std::move(S), degree, order);
 }
 
-// Uniform direction, radius uniform in [r_min, r_max].
-inline Eigen::Vector3d random_point(Rng& rng, double r_min = 1.05, double r_max = 5.0) {
-  std::normal_distribution<double> normal;
-  Eigen::Vector3d direction;
-  do {
-    direction = {normal(rng), normal(rng), normal(rng)};
-  } while (direction.norm() < 1e-3);
-  return uniform(rng, r_min, r_max) * direction.normalized();
-}
-
-inline Eigen::Vector3d random_multipliers(Rng& rng) {
-  return {uniform(rng, -2.0, 2.0), uniform(rng, -2.0, 2.0), uniform(rng, -2.0, 2.0)};
-}
-
 // Random points plus points on the axes and in the coordinate planes, where
 // many terms vanish exactly.
 inline std::vector<Eigen::Vector3d> test_points(Rng& rng, int random_count) {

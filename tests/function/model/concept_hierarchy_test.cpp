@@ -9,22 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "harmonics_model.hpp"
+#include "model_access.hpp"
 
 namespace velmaris_test {
 namespace {
 
-using Solver = ASSET::SolverConstraintSpec::Concept;
-using Sizable = ASSET::SizableSpec::Concept;
-using Dense = ASSET::DenseFunctionSpec<-1, -1>::Concept;
-using ConstraintCopy = ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>::Concept;
-using FunctionCopy = ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>::Concept;
-using FunctionCopies = ASSET::DeepCopySpecOverloaded<
-    ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>,
-    ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
-using ConstraintCopies =
-    ASSET::DeepCopySpecOverloaded<ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
-using FunctionConcept = ASSET::GenericFunction<-1, -1>::Concept;
-using ConstraintConcept = ASSET::ConstraintInterface::Concept;
 using Holder = rubber_types::Holder<velmaris::Harmonics>;
 
 // A static_cast from base to derived is ill-formed exactly when the base is

@@ -21,16 +21,6 @@ namespace {
 using velmaris::LaneMatrixView;
 using velmaris::LanePacket;
 using velmaris::MatrixView;
-using Solver = ASSET::SolverConstraintSpec::Concept;
-using Sizable = ASSET::SizableSpec::Concept;
-using Dense = ASSET::DenseFunctionSpec<-1, -1>::Concept;
-using ConstraintCopy = ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>::Concept;
-using FunctionCopy = ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>::Concept;
-using FunctionCopies = ASSET::DeepCopySpecOverloaded<
-    ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>,
-    ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
-using ConstraintCopies =
-    ASSET::DeepCopySpecOverloaded<ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
 
 // --- Positions -------------------------------------------------------------
 

@@ -18,6 +18,18 @@ namespace velmaris_test {
 
 using FunctionConcept = ASSET::GenericFunction<-1, -1>::Concept;
 using ConstraintConcept = ASSET::ConstraintInterface::Concept;
+
+// Each interface's own Concept.
+using Solver = ASSET::SolverConstraintSpec::Concept;
+using Sizable = ASSET::SizableSpec::Concept;
+using Dense = ASSET::DenseFunctionSpec<-1, -1>::Concept;
+using ConstraintCopy = ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>::Concept;
+using FunctionCopy = ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>::Concept;
+using FunctionCopies = ASSET::DeepCopySpecOverloaded<
+    ASSET::SingleDeepCopySpec<ASSET::GFTE<-1, -1>>,
+    ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
+using ConstraintCopies =
+    ASSET::DeepCopySpecOverloaded<ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
 using HarmonicsHolder = rubber_types::Holder<velmaris::Harmonics>;
 using FunctionHandle = std::shared_ptr<FunctionConcept>;
 
