@@ -17,7 +17,7 @@ void clone_to_constraint(const Harmonics& field, ASSET::ConstraintInterface& out
 }
 
 void clone_to_function(const Harmonics& field, ASSET::GFTE<-1, -1>& out) {
-  out.model = std::make_shared<GenericFunctionModel>(Harmonics(field));
+  out.model = make_function_model(Harmonics(field));
 }
 
 }  // namespace velmaris
