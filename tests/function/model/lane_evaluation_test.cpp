@@ -16,7 +16,6 @@ namespace {
 
 using velmaris::LaneMatrixView;
 using velmaris::LanePacket;
-using Dense = ASSET::DenseFunctionSpec<-1, -1>::Concept;
 
 // Packet buffers of the lane operations, all 32-byte aligned (LanePacket is),
 // prefilled with the sentinel. Lane matrix views use a column stride of 4

@@ -17,7 +17,6 @@ namespace {
 
 using velmaris::MatrixView;
 using velmaris::VectorView;
-using Dense = ASSET::DenseFunctionSpec<-1, -1>::Concept;
 
 // Views over buffers larger than the results, filled with the sentinel, so
 // that any write outside the result elements shows. Matrix views get a column
