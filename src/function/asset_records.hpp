@@ -15,6 +15,7 @@ namespace ASSET {
 
 using velmaris::LaneMatrixView;
 using velmaris::LanePacket;
+using velmaris::LaneVectorView;
 using velmaris::MatrixView;
 using velmaris::VectorView;
 

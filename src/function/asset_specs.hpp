@@ -68,38 +68,43 @@ struct DenseFunctionSpec {
     virtual DomainTable input_domain() const = 0;
     virtual bool wrapper_flag() const = 0;
     virtual void set_held_flag(bool flag) = 0;
-    // A lane vector is three consecutive packets, one per component.
-    virtual void evaluate_lanes(const LanePacket* x, LanePacket* fx) const = 0;
+    // Each operation and its four-lane form, in the toolkit's declaration order.
     virtual void evaluate(const VectorView<const double>& x, const VectorView<double>& fx) const = 0;
-    virtual void evaluate_jacobian_lanes(const LanePacket* x, LanePacket* fx,
-                                         const LaneMatrixView& jx) const = 0;
+    virtual void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
+                                const LaneVectorView<LanePacket>& fx) const = 0;
     virtual void evaluate_jacobian(const VectorView<const double>& x,
                                    const VectorView<double>& fx, const MatrixView& jx) const = 0;
-    virtual void evaluate_adjoints_lanes(const LanePacket* x, LanePacket* fx,
-                                         const LaneMatrixView& jx, LanePacket* adjgrad,
-                                         const LaneMatrixView& adjhess,
-                                         const LanePacket* lm) const = 0;
+    virtual void evaluate_jacobian_lanes(const LaneVectorView<const LanePacket>& x,
+                                         const LaneVectorView<LanePacket>& fx,
+                                         const LaneMatrixView& jx) const = 0;
     virtual void evaluate_adjoints(const VectorView<const double>& x,
                                    const VectorView<double>& fx, const MatrixView& jx,
-                                   const VectorView<double>& adjgrad, const MatrixView& adjhess,
-                                   const VectorView<const double>& lm) const = 0;
+                                   const VectorView<double>& adjoint_gradient,
+                                   const MatrixView& adjoint_hessian,
+                                   const VectorView<const double>& multipliers) const = 0;
+    virtual void evaluate_adjoints_lanes(const LaneVectorView<const LanePacket>& x,
+                                         const LaneVectorView<LanePacket>& fx,
+                                         const LaneMatrixView& jx,
+                                         const LaneVectorView<LanePacket>& adjoint_gradient,
+                                         const LaneMatrixView& adjoint_hessian,
+                                         const LaneVectorView<const LanePacket>& multipliers) const = 0;
     // Dense matrix operations on the toolkit's own matrices; the target first.
     virtual void scale_matrix(const MatrixView& target, double factor) const = 0;
-    virtual void subtract_matrix(const MatrixView& target, const MatrixView& source) const = 0;
-    virtual void add_matrix(const MatrixView& target, const MatrixView& source) const = 0;
     virtual void assign_matrix(const MatrixView& target, const MatrixView& source) const = 0;
-    virtual void subtract_product(const MatrixView& target, const MatrixView& left,
-                                  const MatrixView& right) const = 0;
-    virtual void add_product(const MatrixView& target, const MatrixView& left,
-                             const MatrixView& right) const = 0;
-    virtual void assign_product(const MatrixView& target, const MatrixView& left,
-                                const MatrixView& right) const = 0;
-    virtual void subtract_product_buffered(const MatrixView& target, const MatrixView& left,
-                                           const MatrixView& right) const = 0;
-    virtual void add_product_buffered(const MatrixView& target, const MatrixView& left,
-                                      const MatrixView& right) const = 0;
+    virtual void add_matrix(const MatrixView& target, const MatrixView& source) const = 0;
+    virtual void subtract_matrix(const MatrixView& target, const MatrixView& source) const = 0;
     virtual void assign_product_buffered(const MatrixView& target, const MatrixView& left,
                                          const MatrixView& right) const = 0;
+    virtual void add_product_buffered(const MatrixView& target, const MatrixView& left,
+                                      const MatrixView& right) const = 0;
+    virtual void subtract_product_buffered(const MatrixView& target, const MatrixView& left,
+                                           const MatrixView& right) const = 0;
+    virtual void assign_product(const MatrixView& target, const MatrixView& left,
+                                const MatrixView& right) const = 0;
+    virtual void add_product(const MatrixView& target, const MatrixView& left,
+                             const MatrixView& right) const = 0;
+    virtual void subtract_product(const MatrixView& target, const MatrixView& left,
+                                  const MatrixView& right) const = 0;
   };
 };
 

@@ -32,20 +32,25 @@ struct ConstraintInterface {
   std::shared_ptr<Concept> model;
 };
 
+// The type-erased function itself: the shared handle to its model, nothing more.
+// A deep copy into a function writes this handle.
 template <int IR, int OR>
 struct GFTE {
   using Concept = typename GenericFunctionSpecs<IR, OR>::Concept;
 
+  std::shared_ptr<Concept> model;
+};
+
+// What a function keeps of its model's shape, ahead of the handle.
+struct FunctionShape {
   std::int32_t input_size = 0;
   std::int32_t output_size = 0;
   bool spare_flag = false;
   DomainTable domain;
-  std::shared_ptr<Concept> model;
-  bool wrapper_flag = false;
 };
 
 template <int IR, int OR>
-struct GenericFunction : GFTE<IR, OR> {
+struct GenericFunction : FunctionShape, GFTE<IR, OR> {
   using Concept = typename GFTE<IR, OR>::Concept;
 
   GenericFunction() = default;
@@ -58,13 +63,15 @@ struct GenericFunction : GFTE<IR, OR> {
 
   // Shares the source's model; sizes, domain and flags are derived anew.
   // No move constructor is declared: moving a function copies it.
-  GenericFunction(const GenericFunction& other) : GFTE<IR, OR>() {
+  GenericFunction(const GenericFunction& other) : FunctionShape(), GFTE<IR, OR>() {
     if (!other.model) throw std::invalid_argument("Attempting to copy null function");
     this->model = other.model;
     initialize_from_model();
   }
 
   GenericFunction& operator=(const GenericFunction&) = delete;
+
+  bool wrapper_flag = false;
 
   void initialize_from_model() {
     const std::int32_t outputs = this->model->output_size();
@@ -96,13 +103,18 @@ struct GenericFunction : GFTE<IR, OR> {
   }
 };
 
-using DynamicGFTE = GFTE<-1, -1>;
-static_assert(offsetof(DynamicGFTE, input_size) == 0);
-static_assert(offsetof(DynamicGFTE, output_size) == 4);
-static_assert(offsetof(DynamicGFTE, spare_flag) == 8);
-static_assert(offsetof(DynamicGFTE, domain) == 16);
-static_assert(offsetof(DynamicGFTE, model) == 32);
-static_assert(offsetof(DynamicGFTE, wrapper_flag) == 48);
-static_assert(sizeof(GenericFunction<-1, -1>) == sizeof(DynamicGFTE));
+using DynamicGenericFunction = GenericFunction<-1, -1>;
+// The toolkit allocates and frees these objects itself, so the layout is fixed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(GFTE<-1, -1>) == 16, "the function handle is the shared handle alone");
+static_assert(offsetof(DynamicGenericFunction, input_size) == 0);
+static_assert(offsetof(DynamicGenericFunction, output_size) == 4);
+static_assert(offsetof(DynamicGenericFunction, spare_flag) == 8);
+static_assert(offsetof(DynamicGenericFunction, domain) == 16);
+static_assert(offsetof(DynamicGenericFunction, model) == 32);
+static_assert(offsetof(DynamicGenericFunction, wrapper_flag) == 48);
+static_assert(sizeof(DynamicGenericFunction) == 56);
+#pragma GCC diagnostic pop
 
 }  // namespace ASSET

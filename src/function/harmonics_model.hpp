@@ -101,72 +101,78 @@ struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>:
   bool wrapper_flag() const override { return false; }
   void set_held_flag(bool flag) override { this->held.held_flag = flag; }
 
-  void evaluate_lanes(const LanePacket* x, LanePacket* fx) const override {
-    for (int l = 0; l < 4; ++l) {
-      const double point[3] = {x[0].lane[l], x[1].lane[l], x[2].lane[l]};
-      const Eigen::Vector3d a = this->held.acceleration(point);
-      for (int k = 0; k < 3; ++k) fx[k].lane[l] = a[k];
-    }
-  }
   void evaluate(const VectorView<const double>& x, const VectorView<double>& fx) const override {
     const Eigen::Vector3d a = this->held.acceleration(x);
     for (int k = 0; k < 3; ++k) fx[k] = a[k];
   }
-  void evaluate_jacobian_lanes(const LanePacket* x, LanePacket* fx,
-                               const LaneMatrixView& jx) const override {
-    this->held.acceleration_with_jacobian(x, fx, jx);
+  void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
+                      const LaneVectorView<LanePacket>& fx) const override {
+    for (int l = 0; l < 4; ++l) {
+      const double point[3] = {x.data[0].lane[l], x.data[1].lane[l], x.data[2].lane[l]};
+      const Eigen::Vector3d a = this->held.acceleration(point);
+      for (int k = 0; k < 3; ++k) fx.data[k].lane[l] = a[k];
+    }
   }
   void evaluate_jacobian(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx) const override {
     this->held.acceleration_with_jacobian(x, fx, jx);
   }
-  void evaluate_adjoints_lanes(const LanePacket* x, LanePacket* fx, const LaneMatrixView& jx,
-                               LanePacket* adjgrad, const LaneMatrixView& adjhess,
-                               const LanePacket* lm) const override {
-    this->held.acceleration_with_adjoints(x, fx, jx, adjgrad, adjhess, lm);
+  void evaluate_jacobian_lanes(const LaneVectorView<const LanePacket>& x,
+                               const LaneVectorView<LanePacket>& fx,
+                               const LaneMatrixView& jx) const override {
+    this->held.acceleration_with_jacobian(x.data, fx.data, jx);
   }
   void evaluate_adjoints(const VectorView<const double>& x, const VectorView<double>& fx,
-                         const MatrixView& jx, const VectorView<double>& adjgrad,
-                         const MatrixView& adjhess,
-                         const VectorView<const double>& lm) const override {
-    this->held.acceleration_with_adjoints(x, fx, jx, adjgrad, adjhess, lm);
+                         const MatrixView& jx, const VectorView<double>& adjoint_gradient,
+                         const MatrixView& adjoint_hessian,
+                         const VectorView<const double>& multipliers) const override {
+    this->held.acceleration_with_adjoints(x, fx, jx, adjoint_gradient, adjoint_hessian,
+                                          multipliers);
+  }
+  void evaluate_adjoints_lanes(const LaneVectorView<const LanePacket>& x,
+                               const LaneVectorView<LanePacket>& fx, const LaneMatrixView& jx,
+                               const LaneVectorView<LanePacket>& adjoint_gradient,
+                               const LaneMatrixView& adjoint_hessian,
+                               const LaneVectorView<const LanePacket>& multipliers) const override {
+    this->held.acceleration_with_adjoints(x.data, fx.data, jx, adjoint_gradient.data,
+                                          adjoint_hessian, multipliers.data);
   }
 
   void scale_matrix(const MatrixView& target, double factor) const override {
     velmaris::scale_matrix(target, factor);
   }
-  void subtract_matrix(const MatrixView& target, const MatrixView& source) const override {
-    velmaris::subtract_matrix(target, source);
+  void assign_matrix(const MatrixView& target, const MatrixView& source) const override {
+    velmaris::assign_matrix(target, source);
   }
   void add_matrix(const MatrixView& target, const MatrixView& source) const override {
     velmaris::add_matrix(target, source);
   }
-  void assign_matrix(const MatrixView& target, const MatrixView& source) const override {
-    velmaris::assign_matrix(target, source);
+  void subtract_matrix(const MatrixView& target, const MatrixView& source) const override {
+    velmaris::subtract_matrix(target, source);
   }
-  void subtract_product(const MatrixView& target, const MatrixView& left,
-                        const MatrixView& right) const override {
-    velmaris::subtract_product(target, left, right);
-  }
-  void add_product(const MatrixView& target, const MatrixView& left,
-                   const MatrixView& right) const override {
-    velmaris::add_product(target, left, right);
-  }
-  void assign_product(const MatrixView& target, const MatrixView& left,
-                      const MatrixView& right) const override {
-    velmaris::assign_product(target, left, right);
-  }
-  void subtract_product_buffered(const MatrixView& target, const MatrixView& left,
-                                 const MatrixView& right) const override {
-    velmaris::subtract_product_buffered(target, left, right);
+  void assign_product_buffered(const MatrixView& target, const MatrixView& left,
+                               const MatrixView& right) const override {
+    velmaris::assign_product_buffered(target, left, right);
   }
   void add_product_buffered(const MatrixView& target, const MatrixView& left,
                             const MatrixView& right) const override {
     velmaris::add_product_buffered(target, left, right);
   }
-  void assign_product_buffered(const MatrixView& target, const MatrixView& left,
-                               const MatrixView& right) const override {
-    velmaris::assign_product_buffered(target, left, right);
+  void subtract_product_buffered(const MatrixView& target, const MatrixView& left,
+                                 const MatrixView& right) const override {
+    velmaris::subtract_product_buffered(target, left, right);
+  }
+  void assign_product(const MatrixView& target, const MatrixView& left,
+                      const MatrixView& right) const override {
+    velmaris::assign_product(target, left, right);
+  }
+  void add_product(const MatrixView& target, const MatrixView& left,
+                   const MatrixView& right) const override {
+    velmaris::add_product(target, left, right);
+  }
+  void subtract_product(const MatrixView& target, const MatrixView& left,
+                        const MatrixView& right) const override {
+    velmaris::subtract_product(target, left, right);
   }
 };
 

@@ -42,12 +42,31 @@ struct alignas(32) LanePacket {
 
 static_assert(sizeof(LanePacket) == 32 && alignof(LanePacket) == 32);
 
-// A matrix of packets: element (r, c) is the packet at r + c * col_stride.
+// A lane vector passed by reference: the record starts with the pointer to its
+// three packets, and only that pointer is read.
+template <class Packet>
+struct LaneVectorView {
+  Packet* data;
+};
+
+static_assert(offsetof(LaneVectorView<LanePacket>, data) == 0);
+
+// A matrix of packets passed by reference, laid out like the matrix view:
+// element (r, c) is the packet at data + r + c * col_stride, the stride counted
+// in packets. Only the pointer and the stride are read.
 struct LaneMatrixView {
   LanePacket* data;
+  std::int64_t rows;
+  std::int64_t cols;
   std::int64_t col_stride;
 
   LanePacket& operator()(std::int64_t r, std::int64_t c) const { return data[r + c * col_stride]; }
 };
+
+static_assert(offsetof(LaneMatrixView, data) == 0);
+static_assert(offsetof(LaneMatrixView, rows) == 8);
+static_assert(offsetof(LaneMatrixView, cols) == 16);
+static_assert(offsetof(LaneMatrixView, col_stride) == 24);
+static_assert(sizeof(LaneMatrixView) == 32);
 
 }  // namespace velmaris

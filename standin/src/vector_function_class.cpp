@@ -75,7 +75,7 @@ py::list computeall_lanes(const GenericFunction& f, const Lanes& X, const Lanes&
   ASSET::LanePacket x[3], lm[3], fx[3] = {}, jx[9] = {}, ag[3] = {}, ah[9] = {};
   to_packets(X, x);
   to_packets(L, lm);
-  model_of(f).evaluate_adjoints_lanes(x, fx, {jx, 3}, ag, {ah, 3}, lm);
+  model_of(f).evaluate_adjoints_lanes({x}, {fx}, {jx, 3, 3, 3}, {ag}, {ah, 3, 3, 3}, {lm});
   py::list result;
   result.append(lane_vector(fx));
   result.append(lane_matrix(jx));

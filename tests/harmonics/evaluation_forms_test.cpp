@@ -103,7 +103,7 @@ struct LaneMatrix {
   std::int64_t stride;
   std::vector<LanePacket> storage;
   explicit LaneMatrix(std::int64_t s) : stride(s), storage(3 * s, sentinel_packet()) {}
-  LaneMatrixView view() { return {storage.data(), stride}; }
+  LaneMatrixView view() { return {storage.data(), 3, 3, stride}; }
   // expected[l] is lane l's matrix, or null for a lane that must be untouched.
   ::testing::AssertionResult holds(const double* const expected[4]) const {
     for (std::int64_t k = 0; k < std::int64_t(storage.size()); ++k) {

@@ -34,12 +34,13 @@ void expect_deep_copy(const velmaris::Harmonics* clone, const velmaris::Harmonic
 TEST(Cloning, CloneToFunctionMakesAnIndependentModelAndRunsNoSetup) {
   Rng rng(51);
   const FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 9, 2));
-  ASSET::GFTE<-1, -1> out;
+  // The toolkit passes the handle inside one of its functions.
+  velmaris::GenericFunction out;
   out.input_size = 77;  // a clone must leave every field but the handle alone
   out.output_size = 78;
   out.spare_flag = true;
   out.wrapper_flag = true;
-  source->clone_to_function(out);
+  source->clone_to_function(out);  // reaches the handle at its offset in the function
 
   ASSERT_TRUE(out.model);
   EXPECT_EQ(out.model.use_count(), 1);

@@ -64,22 +64,22 @@ TEST(InterfacePositions, DenseFunctionSpec) {
   EXPECT_EQ(vtable_slot(&Dense::input_domain), slot_of_position(1));
   EXPECT_EQ(vtable_slot(&Dense::wrapper_flag), slot_of_position(2));
   EXPECT_EQ(vtable_slot(&Dense::set_held_flag), slot_of_position(3));
-  EXPECT_EQ(vtable_slot(&Dense::evaluate_lanes), slot_of_position(4));
-  EXPECT_EQ(vtable_slot(&Dense::evaluate), slot_of_position(5));
-  EXPECT_EQ(vtable_slot(&Dense::evaluate_jacobian_lanes), slot_of_position(6));
-  EXPECT_EQ(vtable_slot(&Dense::evaluate_jacobian), slot_of_position(7));
-  EXPECT_EQ(vtable_slot(&Dense::evaluate_adjoints_lanes), slot_of_position(8));
-  EXPECT_EQ(vtable_slot(&Dense::evaluate_adjoints), slot_of_position(9));
+  EXPECT_EQ(vtable_slot(&Dense::evaluate), slot_of_position(4));
+  EXPECT_EQ(vtable_slot(&Dense::evaluate_lanes), slot_of_position(5));
+  EXPECT_EQ(vtable_slot(&Dense::evaluate_jacobian), slot_of_position(6));
+  EXPECT_EQ(vtable_slot(&Dense::evaluate_jacobian_lanes), slot_of_position(7));
+  EXPECT_EQ(vtable_slot(&Dense::evaluate_adjoints), slot_of_position(8));
+  EXPECT_EQ(vtable_slot(&Dense::evaluate_adjoints_lanes), slot_of_position(9));
   EXPECT_EQ(vtable_slot(&Dense::scale_matrix), slot_of_position(10));
-  EXPECT_EQ(vtable_slot(&Dense::subtract_matrix), slot_of_position(11));
+  EXPECT_EQ(vtable_slot(&Dense::assign_matrix), slot_of_position(11));
   EXPECT_EQ(vtable_slot(&Dense::add_matrix), slot_of_position(12));
-  EXPECT_EQ(vtable_slot(&Dense::assign_matrix), slot_of_position(13));
-  EXPECT_EQ(vtable_slot(&Dense::subtract_product), slot_of_position(14));
-  EXPECT_EQ(vtable_slot(&Dense::add_product), slot_of_position(15));
-  EXPECT_EQ(vtable_slot(&Dense::assign_product), slot_of_position(16));
-  EXPECT_EQ(vtable_slot(&Dense::subtract_product_buffered), slot_of_position(17));
-  EXPECT_EQ(vtable_slot(&Dense::add_product_buffered), slot_of_position(18));
-  EXPECT_EQ(vtable_slot(&Dense::assign_product_buffered), slot_of_position(19));
+  EXPECT_EQ(vtable_slot(&Dense::subtract_matrix), slot_of_position(13));
+  EXPECT_EQ(vtable_slot(&Dense::assign_product_buffered), slot_of_position(14));
+  EXPECT_EQ(vtable_slot(&Dense::add_product_buffered), slot_of_position(15));
+  EXPECT_EQ(vtable_slot(&Dense::subtract_product_buffered), slot_of_position(16));
+  EXPECT_EQ(vtable_slot(&Dense::assign_product), slot_of_position(17));
+  EXPECT_EQ(vtable_slot(&Dense::add_product), slot_of_position(18));
+  EXPECT_EQ(vtable_slot(&Dense::subtract_product), slot_of_position(19));
 }
 
 TEST(InterfacePositions, DeepCopySpecs) {
@@ -137,22 +137,22 @@ TEST(InterfaceReferences, SinglePointAndLaneOperationsAgreeWithTheMergedConcept)
   }
   std::array<LanePacket, 3> fx_merged, fx_dense, ag_merged, ag_dense;
   std::array<LanePacket, 9> jx_merged, jx_dense, ah_merged, ah_dense;
-  model->evaluate_adjoints_lanes(x.data(), fx_merged.data(), {jx_merged.data(), 3},
-                                 ag_merged.data(), {ah_merged.data(), 3}, lm.data());
-  dense.evaluate_adjoints_lanes(x.data(), fx_dense.data(), {jx_dense.data(), 3}, ag_dense.data(),
-                                {ah_dense.data(), 3}, lm.data());
+  model->evaluate_adjoints_lanes({x.data()}, {fx_merged.data()}, {jx_merged.data(), 3, 3, 3},
+                                 {ag_merged.data()}, {ah_merged.data(), 3, 3, 3}, {lm.data()});
+  dense.evaluate_adjoints_lanes({x.data()}, {fx_dense.data()}, {jx_dense.data(), 3, 3, 3},
+                                {ag_dense.data()}, {ah_dense.data(), 3, 3, 3}, {lm.data()});
   EXPECT_EQ(0, std::memcmp(fx_merged.data(), fx_dense.data(), sizeof fx_merged));
   EXPECT_EQ(0, std::memcmp(jx_merged.data(), jx_dense.data(), sizeof jx_merged));
   EXPECT_EQ(0, std::memcmp(ag_merged.data(), ag_dense.data(), sizeof ag_merged));
   EXPECT_EQ(0, std::memcmp(ah_merged.data(), ah_dense.data(), sizeof ah_merged));
 
-  model->evaluate_jacobian_lanes(x.data(), fx_merged.data(), {jx_merged.data(), 3});
-  dense.evaluate_jacobian_lanes(x.data(), fx_dense.data(), {jx_dense.data(), 3});
+  model->evaluate_jacobian_lanes({x.data()}, {fx_merged.data()}, {jx_merged.data(), 3, 3, 3});
+  dense.evaluate_jacobian_lanes({x.data()}, {fx_dense.data()}, {jx_dense.data(), 3, 3, 3});
   EXPECT_EQ(0, std::memcmp(fx_merged.data(), fx_dense.data(), sizeof fx_merged));
   EXPECT_EQ(0, std::memcmp(jx_merged.data(), jx_dense.data(), sizeof jx_merged));
 
-  model->evaluate_lanes(x.data(), fx_merged.data());
-  dense.evaluate_lanes(x.data(), fx_dense.data());
+  model->evaluate_lanes({x.data()}, {fx_merged.data()});
+  dense.evaluate_lanes({x.data()}, {fx_dense.data()});
   EXPECT_EQ(0, std::memcmp(fx_merged.data(), fx_dense.data(), sizeof fx_merged));
 }
 

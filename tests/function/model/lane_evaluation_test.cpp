@@ -38,8 +38,10 @@ struct LaneOutputs {
   static void fill(LanePacket& p) {
     for (double& v : p.lane) v = sentinel;
   }
-  LaneMatrixView jx_view() { return {jx.data(), packet_stride}; }
-  LaneMatrixView adjhess_view() { return {adjhess.data(), packet_stride}; }
+  // Three rows stored with a longer column stride, so a view that took its
+  // stride from the row count would be caught.
+  LaneMatrixView jx_view() { return {jx.data(), 3, 3, packet_stride}; }
+  LaneMatrixView adjhess_view() { return {adjhess.data(), 3, 3, packet_stride}; }
 };
 
 struct LaneInputs {
@@ -92,14 +94,14 @@ const char* name(LaneOperation op) {
 void run(const Dense& dense, LaneOperation op, const LaneInputs& in, LaneOutputs& out) {
   switch (op) {
     case LaneOperation::value:
-      dense.evaluate_lanes(in.x.data(), out.fx.data());
+      dense.evaluate_lanes({in.x.data()}, {out.fx.data()});
       break;
     case LaneOperation::jacobian:
-      dense.evaluate_jacobian_lanes(in.x.data(), out.fx.data(), out.jx_view());
+      dense.evaluate_jacobian_lanes({in.x.data()}, {out.fx.data()}, out.jx_view());
       break;
     case LaneOperation::adjoints:
-      dense.evaluate_adjoints_lanes(in.x.data(), out.fx.data(), out.jx_view(), out.adjgrad.data(),
-                                    out.adjhess_view(), in.lm.data());
+      dense.evaluate_adjoints_lanes({in.x.data()}, {out.fx.data()}, out.jx_view(),
+                                    {out.adjgrad.data()}, out.adjhess_view(), {in.lm.data()});
       break;
   }
 }
