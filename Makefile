@@ -1,5 +1,5 @@
 # Two entry points for a fresh machine: `make test` and `make demo`.
-# Each installs what it needs (scripts/install-deps.sh), builds and runs.
+# Each installs what it needs (scripts/), builds and runs.
 
 VENV     := .venv
 PYTHON   := $(VENV)/bin/python
@@ -9,14 +9,22 @@ NINJA    := $(VENV)/bin/ninja
 BUILD    := build
 JOBS     ?= 2
 
+# The real asset_asrl 0.5.1 from PyPI, beside NumPy 2 and NumPy 1.26.
+ASSET_VENV        := .venv-asset
+ASSET_VENV_NUMPY1 := .venv-asset-numpy1
+
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
 
-.PHONY: deps build test test-cpp test-asan test-tsan python-packages test-python bench demo clean
+.PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
+        product-wheel real-platform test-real bench demo clean
 
 deps:
 	bash scripts/install-deps.sh
 
-build: deps
+deps-tests:
+	bash scripts/install-deps.sh --tests
+
+build: deps-tests
 	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
@@ -24,18 +32,19 @@ test-cpp: build
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # AddressSanitizer with LeakSanitizer, and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: deps-tests
 	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELMARIS_SANITIZE=address,undefined -DVELMARIS_BUILD_BENCHMARKS=OFF
 	$(CMAKE) --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 $(CTEST) --test-dir build-asan --output-on-failure -j $(JOBS)
 
-test-tsan: deps
+test-tsan: deps-tests
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELMARIS_SANITIZE=thread -DVELMARIS_BUILD_BENCHMARKS=OFF
 	$(CMAKE) --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 $(CTEST) --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+# The product beside the stand-in (import failures, many threads on one KKT matrix).
 python-packages: deps
 	bash scripts/build-python-packages.sh
 
@@ -43,14 +52,26 @@ test-python: python-packages
 	$(VENV)/bin/python -m pytest -q tests/python
 	.venv-numpy1/bin/python -m pytest -q tests/python
 
-test: test-cpp test-asan test-tsan test-python
+product-wheel: deps
+	bash scripts/build-product-wheel.sh
+
+# The product beside the real asset_asrl 0.5.1: what users run.
+real-platform: product-wheel
+	bash scripts/install-real-platform.sh $(ASSET_VENV)
+
+test-real: real-platform
+	bash scripts/install-real-platform.sh $(ASSET_VENV_NUMPY1) "numpy==1.26.*"
+	$(ASSET_VENV)/bin/python -m pytest -q tests/real_platform
+	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/real_platform
+
+test: test-cpp test-asan test-tsan test-python test-real
 
 bench: build
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.2
 	$(BUILD)/bench/batch_bench --benchmark_min_time=0.2
 
-demo: python-packages
-	$(PYTHON) demo/demo.py
+demo: real-platform
+	$(ASSET_VENV)/bin/python -u demo/demo.py
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the product's wheel and the asset_asrl stand-in (plus a variant of it
-# built with another type-registry key), then installs them into the test
-# environments: .venv (NumPy 2) and .venv-numpy1 (NumPy 1.26).
+# built with another type-registry key), then installs them into the stand-in
+# test environments: .venv (NumPy 2) and .venv-numpy1 (NumPy 1.26).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 python=.venv/bin/python
 wheels=build-python/wheels
-rm -rf "$wheels"
-mkdir -p "$wheels/product" "$wheels/standin" "$wheels/standin-variant"
+bash scripts/build-product-wheel.sh
+rm -rf "$wheels/standin" "$wheels/standin-variant"
+mkdir -p "$wheels/standin" "$wheels/standin-variant"
 
 build_wheel() {  # source dir, output dir, build dir, extra config settings...
   local source=$1 out=$2 dir=$3
@@ -17,7 +18,7 @@ build_wheel() {  # source dir, output dir, build dir, extra config settings...
     -w "$out" -C build-dir="$PWD/$dir" "$@" "$source"
 }
 
-build_wheel . "$wheels/product" build-python/product
+echo "==> Building the asset_asrl stand-in and its variant"
 build_wheel ./standin "$wheels/standin" build-python/standin
 build_wheel ./standin "$wheels/standin-variant" build-python/standin-variant \
   -C cmake.define.ASSET_STANDIN_OTHER_REGISTRY=ON

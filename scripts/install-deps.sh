@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian machine:
-# system packages (Eigen, GoogleTest, Google Benchmark) and the project's
-# virtual environment with the Python build tools.
+# Installs what building the product needs on a fresh Debian machine: Eigen,
+# the compiler, and the project's virtual environment with the Python build
+# tools. With --tests it adds GoogleTest and Google Benchmark for the C++ tests
+# and benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-apt_packages=(libeigen3-dev libgtest-dev libbenchmark-dev g++ make)
+apt_packages=(libeigen3-dev g++ make)
+if [ "${1:-}" = "--tests" ]; then
+  apt_packages+=(libgtest-dev libbenchmark-dev)
+fi
 missing=()
 for pkg in "${apt_packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
 done
 if ((${#missing[@]})); then
+  echo "==> Installing Debian packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -18,10 +23,12 @@ fi
 
 venv=.venv
 if [ ! -x "$venv/bin/python" ]; then
+  echo "==> Creating $venv"
   python3 -m venv "$venv"
 fi
 stamp="$venv/.requirements-installed"
 if [ ! -f "$stamp" ] || [ requirements-dev.txt -nt "$stamp" ]; then
+  echo "==> Installing the build tools into $venv"
   "$venv/bin/python" -m pip install -q --disable-pip-version-check -r requirements-dev.txt
   touch "$stamp"
 fi
