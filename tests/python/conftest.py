@@ -1,37 +1,21 @@
 import importlib.util
+import sys
 from pathlib import Path
 
-import numpy as np
 import pytest
 
 REPO = Path(__file__).resolve().parents[2]
 
+# Helpers shared with the real-platform suite live beside this directory.
+sys.path.insert(0, str(REPO / "tests" / "python_common"))
 
-@pytest.fixture(scope="session")
-def native():
-    import velmaris_harmonics_native
-
-    return velmaris_harmonics_native
-
-
-@pytest.fixture(scope="session")
-def asset():
-    import asset_asrl
-
-    return asset_asrl
+from shared_fixtures import asset, native, rng  # noqa: E402,F401  (fixtures)
 
 
 @pytest.fixture(scope="session")
 def function_class_name(asset):
     cls = asset.VectorFunction
     return f"{cls.__module__}.{cls.__qualname__}"
-
-
-@pytest.fixture
-def rng(request):
-    # One stream per test, stable across runs and test selections (str hashes
-    # are salted per process, so derive the seed from the bytes instead).
-    return np.random.default_rng(list(request.node.nodeid.encode()))
 
 
 @pytest.fixture(scope="session")
