@@ -59,7 +59,8 @@ product-wheel: deps
 real-platform: product-wheel
 	bash scripts/install-real-platform.sh $(ASSET_VENV)
 
-test-real: real-platform
+# Needs build/ for evaluate_field, which prints the field's own evaluations.
+test-real: build real-platform
 	bash scripts/install-real-platform.sh $(ASSET_VENV_NUMPY1) "numpy==1.26.*"
 	$(ASSET_VENV)/bin/python -m pytest -q tests/real_platform
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/real_platform

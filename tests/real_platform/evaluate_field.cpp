@@ -1,0 +1,112 @@
+// Evaluates one field at given points through the three evaluations of
+// velmaris::Harmonics and prints every result as exact hexadecimal floats, so
+// that the Python tests can compare what ASSET returns bit for bit.
+//
+// Input (standard input, whitespace separated; numbers in any form strtod
+// reads, hexadecimal floats included):
+//   size degree order
+//   C as size x size values, row by row
+//   S likewise
+//   then any number of records "x y z l0 l1 l2" (position, multipliers)
+// Output: for each record one line
+//   ok <a 3> <a 3> <J 9> <a 3> <J 9> <adjoint gradient 3> <adjoint Hessian 9>
+// holding acceleration; acceleration_with_jacobian's two outputs; and
+// acceleration_with_adjoints's four outputs; matrices column-major. A record
+// whose evaluation throws gives "error <message>". A field the constructor
+// rejects gives one line "invalid <message>" and exit status 2.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <Eigen/Core>
+
+#include "harmonics.hpp"
+
+namespace {
+
+bool read_number(double& value) {
+  std::string token;
+  if (!(std::cin >> token)) return false;
+  char* end = nullptr;
+  value = std::strtod(token.c_str(), &end);
+  return end != token.c_str() && *end == '\0';
+}
+
+Eigen::MatrixXd read_matrix(int size) {
+  Eigen::MatrixXd m(size, size);
+  for (int i = 0; i < size; ++i)
+    for (int j = 0; j < size; ++j)
+      if (!read_number(m(i, j))) throw std::runtime_error("coefficient expected");
+  return m;
+}
+
+void print(const double* values, int count) {
+  for (int i = 0; i < count; ++i) std::printf(" %a", values[i]);
+}
+
+void evaluate(const velmaris::Harmonics& field, const double* position,
+              const double* multipliers) {
+  // Compute everything first, so that a failing point prints only its error.
+  const Eigen::Vector3d a = field.acceleration(position);
+  double a2[3], j2[9];
+  field.acceleration_with_jacobian(position, a2, j2);
+  double a3[3], j3[9], g3[3], h3[9];
+  field.acceleration_with_adjoints(position, a3, j3, g3, h3, multipliers);
+  std::printf("ok");
+  print(a.data(), 3);
+  print(a2, 3);
+  print(j2, 9);
+  print(a3, 3);
+  print(j3, 9);
+  print(g3, 3);
+  print(h3, 9);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main() {
+  double header[3];
+  for (double& h : header)
+    if (!read_number(h)) {
+      std::fprintf(stderr, "expected: size degree order\n");
+      return 1;
+    }
+  const int size = static_cast<int>(header[0]);
+  Eigen::MatrixXd C, S;
+  try {
+    C = read_matrix(size);
+    S = read_matrix(size);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+
+  std::optional<velmaris::Harmonics> field;
+  try {
+    field.emplace(C, S, static_cast<std::int32_t>(header[1]), static_cast<std::int32_t>(header[2]));
+  } catch (const std::exception& e) {
+    std::printf("invalid %s\n", e.what());
+    return 2;
+  }
+
+  double record[6];
+  for (;;) {
+    for (int k = 0; k < 6; ++k)
+      if (!read_number(record[k])) {
+        if (k == 0 && std::cin.eof()) return 0;
+        std::fprintf(stderr, "incomplete record\n");
+        return 1;
+      }
+    try {
+      evaluate(*field, record, record + 3);
+    } catch (const std::exception& e) {
+      std::printf("error %s\n", e.what());
+    }
+  }
+}
