@@ -18,7 +18,7 @@ import numpy as np
 import pytest
 
 from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
-from fields import random_points
+from fields import BAD_RADIUS, random_points
 
 REFUSED = "cannot pickle 'asset.VectorFunctions.VectorFunction' object"
 ORIGIN = np.zeros(3)
@@ -38,6 +38,10 @@ def as_vector_function(asset, f):
     return asset.VectorFunctions.VectorFunction(f)
 
 
+def through_vf(asset, f):
+    return f.vf()
+
+
 def as_expression(asset, f):
     return f.eval(asset.VectorFunctions.Arguments(3)) * 1.0
 
@@ -48,7 +52,7 @@ def as_ode_right_hand_side(asset, f):
     return oc.ode_x.ode(vf.stack([X.segment3(3), f.eval(X.head3())]), 6).vf()
 
 
-@pytest.mark.parametrize("hold", [as_vector_function, lambda asset, f: f.vf(), as_expression])
+@pytest.mark.parametrize("hold", [as_vector_function, through_vf, as_expression])
 def test_a_held_copy_outlives_the_original(native, asset, field, rng, hold):
     f = native.acceleration_function(*field)
     held = hold(asset, f)
@@ -58,7 +62,7 @@ def test_a_held_copy_outlives_the_original(native, asset, field, rng, hold):
     gc.collect()
     for got, want in zip(held.computeall(point, multipliers), expected):
         np.testing.assert_array_equal(got, want)
-    with pytest.raises(ValueError, match="Non-finite or zero harmonic radius"):
+    with pytest.raises(ValueError, match=BAD_RADIUS):
         held.compute(ORIGIN)
     del held
     gc.collect()
@@ -104,7 +108,7 @@ def test_releasing_the_last_copy_frees_the_field(native, asset):
 
     def cycle():
         f = native.acceleration_function(*big)
-        holders = [as_vector_function(asset, f), f.vf(), as_expression(asset, f),
+        holders = [as_vector_function(asset, f), through_vf(asset, f), as_expression(asset, f),
                    as_ode_right_hand_side(asset, f)]
         del f
         for held in holders[:3]:
