@@ -6,6 +6,7 @@ leaves the function usable."""
 import numpy as np
 import pytest
 
+from cpp_evaluations import evaluate_in_cpp
 from fields import BAD_RADIUS
 
 BAD_POSITIONS = {
@@ -39,6 +40,12 @@ def test_every_evaluation_refuses_the_position(function, evaluation, position):
     raises_bad_radius(lambda: evaluation(function, np.array(position), np.ones(3)))
     for got, want in zip(function.computeall(GOOD, np.ones(3)), expected):
         np.testing.assert_array_equal(got, want)
+
+
+def test_the_message_is_the_cpp_evaluations_own(field):
+    positions = list(BAD_POSITIONS.values())
+    assert evaluate_in_cpp(field, positions, np.ones((len(positions), 3))) == (
+        [BAD_RADIUS] * len(positions))
 
 
 def test_expressions_pass_the_failure_on(asset, function):
