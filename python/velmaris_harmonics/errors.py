@@ -22,3 +22,13 @@ class ModelFileError(ValueError):
 
 class NumericalRangeWarning(UserWarning):
     """A model asked for beyond the degree up to which the field's results hold."""
+
+
+def detached(error: ModelFileError) -> ModelFileError:
+    """The error without its traceback and chained causes.
+
+    Both hold the reader's frames, and with them any half-filled arrays;
+    dropping them frees those the moment the loader's call ends.
+    """
+    error.__context__ = error.__cause__ = None
+    return error.with_traceback(None)

@@ -5,7 +5,7 @@ from __future__ import annotations
 import os
 
 from .coefficient_table import CoefficientError, CoefficientTable
-from .errors import ModelFileError
+from .errors import ModelFileError, detached
 from .file_numbers import BadNumber, parse_count, parse_real
 from .model import GravityModel
 from .normalisation import normalise_in_place
@@ -30,8 +30,9 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None) -> G
             ``max_degree``); None reads the whole model. Only the (cap + 1)²
             triangle is allocated, and reading stops as soon as every
             coefficient of degrees 2 to the cap has been read, so that a low
-            cap on a large file (EGM2008, degree 2190) reads only its head.
-            Records after that point are not checked.
+            cap on a large file (EGM2008, degree 2190) reads only its head;
+            records after that point are not checked. Without a cap the
+            whole file is read and checked.
 
     Returns:
         A GravityModel in SI units (GM in m³/s², reference radius in m) with
@@ -65,8 +66,7 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None) -> G
     try:
         return _read(path, max_degree)
     except ModelFileError as error:
-        # Drop the reader's frames, and with them the half-filled arrays.
-        raise error.with_traceback(None) from None
+        raise detached(error) from None
 
 
 def _read(path: str | os.PathLike[str], cap: int | None) -> GravityModel:
@@ -74,10 +74,11 @@ def _read(path: str | os.PathLike[str], cap: int | None) -> GravityModel:
         header, line_number = _read_header(path, lines)
         degree = requested_degree(path, cap, header.max_degree)
         warn_beyond_numerical_range(degree, path)
+        stop_when_complete = cap is not None  # a full read checks the file to its end
         table = CoefficientTable(degree, header.max_degree, header.max_degree)
         expected_fields = 5 + _SIGMA_COLUMNS[header.errors]
         for line_number, text in enumerate(lines, start=line_number + 1):
-            if table.complete:
+            if stop_when_complete and table.complete:
                 break
             fields = text.split()
             if not fields:

@@ -6,7 +6,7 @@ import os
 from pathlib import Path
 
 from .coefficient_table import CoefficientError, CoefficientTable
-from .errors import ModelFileError
+from .errors import ModelFileError, detached
 from .file_numbers import BadNumber, parse_count, parse_real
 from .model import GravityModel
 from .normalisation import normalise_in_place
@@ -32,8 +32,9 @@ def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
             further line is one coefficient record: degree n, order m, C, S,
             σC, σS. Fortran ``D`` exponents are read; blank lines are skipped.
         max_degree: the highest degree to read (2 … the header's degree);
-            None reads the whole model. Only that triangle is allocated, and
-            reading stops once all of its coefficients (degrees 2 up) are in.
+            None reads and checks the whole table. Only that triangle is
+            allocated, and with a cap reading stops once all of its
+            coefficients (degrees 2 up) are in.
         name: the model's name; by default the file's stem.
 
     Returns:
@@ -57,8 +58,7 @@ def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
     try:
         return _read(path, max_degree, name)
     except ModelFileError as error:
-        # Drop the reader's frames, and with them the half-filled arrays.
-        raise error.with_traceback(None) from None
+        raise detached(error) from None
 
 
 def _read(path, cap, name):
@@ -73,9 +73,10 @@ def _read(path, cap, name):
             raise ModelFileError(path, 1, str(problem)) from None
         degree = requested_degree(path, cap, header.degree)
         warn_beyond_numerical_range(degree, path)
+        stop_when_complete = cap is not None  # a full read checks the file to its end
         table = CoefficientTable(degree, header.degree, header.order)
         for line_number, text in enumerate(lines, start=2):
-            if table.complete:
+            if stop_when_complete and table.complete:
                 break
             if not text.strip():
                 continue
