@@ -17,6 +17,8 @@ def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
 
     Maps a position in reference radii (x / R) to the perturbing acceleration
     of degrees 2 … ``degree`` and orders 0 … ``order``, in units of GM / R².
+    The model's (N + 1)-square C and S are passed whole: the extension needs
+    square matrices larger than the degree, finite throughout.
 
     Args:
         degree: highest degree, 2 … model.max_degree (default: all of it).

@@ -24,7 +24,9 @@ class GravityModel:
         max_order: highest order held, at most ``max_degree``.
         C, S: fully normalised (geodetic, 4π, no Condon–Shortley phase)
             coefficients as float64 (N + 1) × (N + 1) arrays, element [n, m];
-            the upper triangle is zero. Whatever the file's normalisation,
+            square and larger than the degree, as the extension requires; the
+            upper triangle is zero. Degrees 0 and 1 hold what the file gave
+            and are never used by the field. Whatever the file's normalisation,
             these are fully normalised. The arrays are read-only.
         file_normalization: what the file held, "fully_normalized" or
             "unnormalized" (then converted).
