@@ -7,17 +7,12 @@ import os
 from .coefficient_table import CoefficientError, CoefficientTable
 from .errors import ModelFileError, detached
 from .file_numbers import BadNumber, parse_count, parse_real
+from .icgem_header import SIGMA_COLUMNS, read_header
 from .model import GravityModel
 from .normalisation import normalise_in_place
 from .numerical_range import warn_beyond_numerical_range
 from .requested_degree import requested_degree
 
-_KEYWORDS = ("product_type", "modelname", "earth_gravity_constant", "gravity_constant",
-             "radius", "max_degree", "errors", "norm", "tide_system", "format")
-_REQUIRED = ("product_type", "modelname", "radius", "max_degree", "errors")
-# Standard-deviation columns that follow C and S on each record.
-_SIGMA_COLUMNS = {"no": 0, "calibrated": 2, "formal": 2, "calibrated_and_formal": 4}
-_NORMS = ("fully_normalized", "unnormalized")
 _TIME_VARIABLE_KEYS = ("gfct", "trnd", "dot", "acos", "asin")
 
 
@@ -71,12 +66,12 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None) -> G
 
 def _read(path: str | os.PathLike[str], cap: int | None) -> GravityModel:
     with open(path, encoding="latin-1") as lines:
-        header, line_number = _read_header(path, lines)
+        header, line_number = read_header(path, lines)
         degree = requested_degree(path, cap, header.max_degree)
         warn_beyond_numerical_range(degree, path)
         stop_when_complete = cap is not None  # a full read checks the file to its end
         table = CoefficientTable(degree, header.max_degree, header.max_degree)
-        expected_fields = 5 + _SIGMA_COLUMNS[header.errors]
+        expected_fields = 5 + SIGMA_COLUMNS[header.errors]
         for line_number, text in enumerate(lines, start=line_number + 1):
             if stop_when_complete and table.complete:
                 break
@@ -120,78 +115,3 @@ def _read_record(fields, expected_fields, errors, table, line_number):
         parse_real(sigma, "a standard deviation")
     if table.wants(n, m):
         table.put(n, m, c, s, line_number)
-
-
-class _Header:
-    """The header's values, checked; ``values`` maps each keyword to (text, line)."""
-
-    def __init__(self, path, values, end_line):
-        for keyword in _REQUIRED:
-            if keyword not in values:
-                raise ModelFileError(path, end_line, f"the header lacks the keyword {keyword!r}")
-        gm_keyword = next((k for k in ("earth_gravity_constant", "gravity_constant") if k in values), None)
-        if gm_keyword is None:
-            raise ModelFileError(path, end_line, "the header lacks the keyword 'earth_gravity_constant' "
-                                                 "(or 'gravity_constant')")
-        product_type, line = values["product_type"]
-        if product_type.split()[0] != "gravity_field":
-            raise ModelFileError(path, line, f"product_type {product_type!r} is not a gravity field")
-        self.modelname = values["modelname"][0]
-        self.gm = _positive(path, values, gm_keyword)
-        self.radius = _positive(path, values, "radius")
-        text, line = values["max_degree"]
-        self.max_degree = _parsed(path, line, text, "max_degree", parse_count)
-        if self.max_degree < 2:
-            raise ModelFileError(path, line, f"max_degree is {self.max_degree}; a field needs degree 2 or more")
-        self.errors = _choice(path, values, "errors", tuple(_SIGMA_COLUMNS), None)
-        self.norm = _choice(path, values, "norm", _NORMS, "fully_normalized")
-        self.tide_system = values["tide_system"][0].split()[0] if "tide_system" in values else "unknown"
-
-
-def _parsed(path, line, text, keyword, parse):
-    try:
-        return parse(text.split()[0], keyword)
-    except BadNumber as problem:
-        raise ModelFileError(path, line, str(problem)) from None
-
-
-def _positive(path, values, keyword):
-    text, line = values[keyword]
-    value = _parsed(path, line, text, keyword, parse_real)
-    if value <= 0:
-        raise ModelFileError(path, line, f"{keyword} must be positive, not {value!r}")
-    return value
-
-
-def _choice(path, values, keyword, allowed, default):
-    if keyword not in values:
-        return default
-    text, line = values[keyword]
-    word = text.split()[0]
-    if word not in allowed:
-        raise ModelFileError(path, line, f"{keyword} {word!r} is not one of {', '.join(allowed)}")
-    return word
-
-
-def _read_header(path, lines):
-    """Keyword values up to end_of_head, with their lines; returns (header, end line)."""
-    values: dict[str, tuple[str, int]] = {}
-    line_number = 0
-    for line_number, text in enumerate(lines, start=1):
-        fields = text.split(maxsplit=1)
-        if not fields:
-            continue
-        keyword = fields[0]
-        if keyword == "end_of_head":
-            return _Header(path, values, line_number), line_number
-        if keyword not in _KEYWORDS:
-            continue  # free text, begin_of_head, column titles
-        if len(fields) < 2:
-            raise ModelFileError(path, line_number, f"the header keyword {keyword!r} has no value")
-        if keyword in values:
-            raise ModelFileError(path, line_number,
-                                 f"the header keyword {keyword!r} is given twice, first on line {values[keyword][1]}")
-        values[keyword] = (fields[1].strip(), line_number)
-    if line_number == 0:
-        raise ModelFileError(path, 1, "the file is empty")
-    raise ModelFileError(path, line_number + 1, "the file ends before 'end_of_head'")
