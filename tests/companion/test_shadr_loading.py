@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
-from conftest import LUNAR_COEFFICIENTS
+from lunar_field import LUNAR_COEFFICIENTS
 from model_texts import shadr_text
 
 
