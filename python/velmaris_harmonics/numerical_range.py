@@ -10,16 +10,20 @@ is m ≈ n / e at cos φ ≈ 1/e (latitude ≈ 68°), where the seed is about
 10^(-0.16 n); it reaches the end of the double range near n ≈ 1925.
 
 Measured with single-coefficient fields C(N, m) = 1 against an
-arbitrary-exponent reference, the largest error of any term, in units of the
-term's RMS over the sphere (1 for fully normalised harmonics), at the
-reference radius:
+arbitrary-exponent reference, at the worst order and latitude of each degree
+(scripts/measure_numerical_range.py), in units of the term's RMS over the
+sphere (1 for fully normalised harmonics), at the reference radius:
 
-    degree N   1700     1780     1800     1850    1900    1950    2000   2100, 2190
-    error      < 1e-16  5e-15    3e-13    2e-9    6e-6    4e-3    0.5    whole terms lost
+    degree N   1780     1800     1850    1900    1950    2000    2100, 2190
+    m, lat     684,70°  684,70°  684,70° 701,70° 720,69° 746,68° whole terms lost
+    error      5e-15    3e-13    2e-9    6e-6    4e-3    0.5     (value 0 for ~1e4)
 
 So the results hold up to degree 1900 (no term off by more than 1e-5 of its
-amplitude) and are exact to rounding up to degree 1780. Above the reference
-radius the lost part shrinks by (R/r)^(N - m); below it the seeds are larger.
+amplitude), and up to degree 1780 the double range costs nothing. What
+remains there is the recursion's ordinary rounding, largest near the poles:
+5e-12 of a term's RMS at degree 360, 4e-10 at 1000, 1.4e-9 at 1700. Above
+the reference radius the lost part shrinks by (R/r)^(N - m); below it the
+seeds are larger.
 """
 
 from __future__ import annotations

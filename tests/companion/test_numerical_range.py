@@ -26,7 +26,7 @@ def single_term_radial(degree, order, latitude):
 # The worst order and latitude of each degree, from the analysis in velmaris_harmonics.numerical_range;
 # errors in units of the term's RMS over the sphere.
 @pytest.mark.parametrize("degree, order, latitude, bound", [
-    (1780, 684, 70.40, 1e-13),   # exact to rounding
+    (1780, 684, 70.40, 1e-13),   # the double range costs nothing yet
     (vh.NUMERICAL_DEGREE_LIMIT, 701, 69.85, 1e-5),
 ])
 def test_terms_hold_up_to_the_limit(degree, order, latitude, bound):
