@@ -16,7 +16,7 @@ ASSET_VENV_NUMPY1 := .venv-asset-numpy1
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
-        product-wheel real-platform test-real bench demo clean
+        product-wheel real-platform test-real test-companion bench demo clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -65,7 +65,13 @@ test-real: build real-platform
 	$(ASSET_VENV)/bin/python -m pytest -q tests/real_platform
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/real_platform
 
-test: test-cpp test-asan test-tsan test-python test-real
+# The companion package velmaris_harmonics (model files, units, map) on the real platform.
+test-companion: real-platform
+	bash scripts/install-real-platform.sh $(ASSET_VENV_NUMPY1) "numpy==1.26.*"
+	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
+	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
+
+test: test-cpp test-asan test-tsan test-python test-real test-companion
 
 bench: build
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.2

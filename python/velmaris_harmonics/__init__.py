@@ -1,0 +1,33 @@
+"""Gravity models from files, as ASSET vector functions.
+
+A pure-Python companion of the extension ``velmaris_harmonics_native``:
+
+- ``load_icgem(path, max_degree=None)`` reads an ICGEM ``.gfc`` file and
+  ``load_shadr(path, max_degree=None)`` a PDS SHADR table; both return a
+  GravityModel (SI units, fully normalised C and S).
+- ``nondimensional_acceleration(model)`` is the extension's function (GM = 1,
+  reference radius = 1); ``perturbing_acceleration(model, length_unit,
+  time_unit)`` is a = GM/R² · f(x/R) in the caller's units, and
+  ``total_acceleration`` adds the central term.
+- ``python -m velmaris_harmonics map MODEL --degree N --altitude H`` draws the
+  radial perturbing acceleration over longitude and latitude.
+
+Numerical range: at the reference radius the field's results hold up to
+degree 1900 (NUMERICAL_DEGREE_LIMIT); above it, terms of high order lose
+precision or vanish at mid-to-high latitudes, and the loaders warn
+(NumericalRangeWarning). See ``velmaris_harmonics.numerical_range``.
+"""
+
+from .errors import ModelFileError, NumericalRangeWarning
+from .functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
+from .icgem import load_icgem
+from .model import GravityModel
+from .model_files import load_model
+from .numerical_range import NUMERICAL_DEGREE_LIMIT
+from .shadr import load_shadr
+
+__all__ = [
+    "GravityModel", "ModelFileError", "NumericalRangeWarning", "NUMERICAL_DEGREE_LIMIT",
+    "load_icgem", "load_shadr", "load_model",
+    "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
+]

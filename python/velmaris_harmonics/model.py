@@ -1,0 +1,74 @@
+"""The gravity model record that the loaders return."""
+
+from __future__ import annotations
+
+import math
+import types
+from dataclasses import dataclass, field
+from typing import Mapping
+
+import numpy as np
+
+
+@dataclass(frozen=True)
+class GravityModel:
+    """One spherical-harmonic gravity model, in SI units, read-only.
+
+    Attributes:
+        name: the model's name (ICGEM ``modelname``; for SHADR the file's stem
+            unless the caller names it).
+        gm: gravitational parameter GM of the model, m³/s².
+        reference_radius: the model's reference radius R, m. The coefficients
+            are scaled with this radius, which is not the body's mean radius.
+        max_degree: highest degree N held (the file's, or the loader's cap).
+        max_order: highest order held, at most ``max_degree``.
+        C, S: fully normalised (geodetic, 4π, no Condon–Shortley phase)
+            coefficients as float64 (N + 1) × (N + 1) arrays, element [n, m];
+            square and larger than the degree, as the extension requires; the
+            upper triangle is zero. Degrees 0 and 1 hold what the file gave
+            and are never used by the field. Whatever the file's normalisation,
+            these are fully normalised. The arrays are read-only.
+        file_normalization: what the file held, "fully_normalized" or
+            "unnormalized" (then converted).
+        tide_system: the file's tide system ("zero_tide", "tide_free",
+            "mean_tide" or "unknown"); no conversion is made.
+        error_kind: the kind of the file's standard deviations ("no",
+            "calibrated", "formal", "calibrated_and_formal", or "unspecified"
+            for SHADR); the standard deviations themselves are not kept.
+        source: the path the model was read from.
+        details: further header values of the format (for SHADR the GM
+            uncertainty in m³/s² and the reference longitude and latitude in
+            degrees).
+    """
+
+    name: str
+    gm: float
+    reference_radius: float
+    max_degree: int
+    max_order: int
+    C: np.ndarray = field(repr=False)
+    S: np.ndarray = field(repr=False)
+    file_normalization: str = "fully_normalized"
+    tide_system: str = "unknown"
+    error_kind: str = "no"
+    source: str = ""
+    details: Mapping[str, float] = field(default_factory=dict)
+
+    def __post_init__(self) -> None:
+        if not (math.isfinite(self.gm) and self.gm > 0):
+            raise ValueError(f"GM must be finite and positive, not {self.gm!r}")
+        if not (math.isfinite(self.reference_radius) and self.reference_radius > 0):
+            raise ValueError(f"the reference radius must be finite and positive, not {self.reference_radius!r}")
+        if not 0 <= self.max_order <= self.max_degree or self.max_degree < 2:
+            raise ValueError(f"need 2 <= max_degree and 0 <= max_order <= max_degree, "
+                             f"not {self.max_degree} and {self.max_order}")
+        shape = (self.max_degree + 1, self.max_degree + 1)
+        for label in ("C", "S"):
+            array = np.array(getattr(self, label), dtype=np.float64)  # a copy the caller cannot reach
+            if array.shape != shape:
+                raise ValueError(f"{label} must have shape {shape}, not {array.shape}")
+            if not np.isfinite(array).all():
+                raise ValueError(f"{label} holds a non-finite value")
+            array.flags.writeable = False
+            object.__setattr__(self, label, array)
+        object.__setattr__(self, "details", types.MappingProxyType(dict(self.details)))

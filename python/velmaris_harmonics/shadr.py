@@ -1,0 +1,141 @@
+"""Reader of PDS SHADR tables (Spherical Harmonics ASCII Data Record), the format of planetary fields."""
+
+from __future__ import annotations
+
+import os
+from pathlib import Path
+
+from .coefficient_table import CoefficientError, CoefficientTable
+from .errors import ModelFileError, detached
+from .file_numbers import BadNumber, parse_count, parse_real
+from .model import GravityModel
+from .normalisation import normalise_in_place
+from .numerical_range import warn_beyond_numerical_range
+from .requested_degree import requested_degree
+
+_HEADER_FIELDS = ("reference radius (km)", "GM (km³/s²)", "GM uncertainty (km³/s²)", "degree",
+                  "order", "normalization state", "reference longitude (deg)",
+                  "reference latitude (deg)")
+_RECORD_FIELDS = ("degree", "order", "C", "S", "sigma C", "sigma S")
+_NORMALIZATION = {0: "unnormalized", 1: "fully_normalized"}
+
+
+def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
+               name: str | None = None) -> GravityModel:
+    """Read a gravity field from a PDS SHADR table (.tab).
+
+    Args:
+        path: the table. Its first line is the header record, comma-separated:
+            reference radius (km), GM (km³/s²), GM uncertainty (km³/s²),
+            degree, order, normalization state (1 fully normalised, 0
+            unnormalised), reference longitude and latitude (degrees). Each
+            further line is one coefficient record: degree n, order m, C, S,
+            σC, σS. Fortran ``D`` exponents are read; blank lines are skipped.
+        max_degree: the highest degree to read (2 … the header's degree);
+            None reads and checks the whole table. Only that triangle is
+            allocated, and with a cap reading stops once all of its
+            coefficients (degrees 2 up) are in.
+        name: the model's name; by default the file's stem.
+
+    Returns:
+        A GravityModel in SI units: GM converted to m³/s², the reference
+        radius (the model's, not the body's mean radius) to m; C and S fully
+        normalised. ``details`` holds the GM uncertainty (m³/s²) and the
+        reference longitude and latitude (degrees).
+
+    Raises:
+        ModelFileError: (a ValueError) for a malformed table — a header
+            record with fields missing, a truncated record, a bad or
+            non-finite number, a degree above the header's, an order above
+            the degree or the header's order, the same (n, m) twice, an empty
+            file. The message names the file and the line; nothing is kept.
+        ValueError: for a ``max_degree`` argument outside 2 … the header's.
+
+    Warns:
+        NumericalRangeWarning: when the degree read exceeds
+        NUMERICAL_DEGREE_LIMIT (1900).
+    """
+    try:
+        return _read(path, max_degree, name)
+    except ModelFileError as error:
+        raise detached(error) from None
+
+
+def _read(path, cap, name):
+    with open(path, encoding="latin-1") as lines:
+        first = next(lines, None)
+        if first is None or not first.strip():
+            raise ModelFileError(path, 1, "the file is empty" if first is None
+                                 else "the first line must be the header record")
+        try:
+            header = _Header(_fields(first, _HEADER_FIELDS, "header record"))
+        except (BadNumber, _RecordError) as problem:
+            raise ModelFileError(path, 1, str(problem)) from None
+        degree = requested_degree(path, cap, header.degree)
+        warn_beyond_numerical_range(degree, path)
+        stop_when_complete = cap is not None  # a full read checks the file to its end
+        table = CoefficientTable(degree, header.degree, header.order)
+        for line_number, text in enumerate(lines, start=2):
+            if stop_when_complete and table.complete:
+                break
+            if not text.strip():
+                continue
+            try:
+                n_text, m_text, c_text, s_text, *sigmas = _fields(text, _RECORD_FIELDS, "coefficient record")
+                n = parse_count(n_text, "the degree")
+                m = parse_count(m_text, "the order")
+                c = parse_real(c_text, "C")
+                s = parse_real(s_text, "S")
+                for sigma in sigmas:
+                    parse_real(sigma, "a standard deviation")
+                if table.wants(n, m):
+                    table.put(n, m, c, s, line_number)
+            except (BadNumber, CoefficientError, _RecordError) as problem:
+                raise ModelFileError(path, line_number, str(problem)) from None
+    if header.normalization == "unnormalized":
+        normalise_in_place(table.C, table.S)
+    return GravityModel(
+        name=name if name is not None else Path(path).stem,
+        gm=header.gm_km3 * 1e9, reference_radius=header.radius_km * 1e3,
+        max_degree=degree, max_order=min(degree, header.order), C=table.C, S=table.S,
+        file_normalization=header.normalization, tide_system="unknown", error_kind="unspecified",
+        source=os.fspath(path),
+        details={"gm_uncertainty": header.gm_sigma_km3 * 1e9,
+                 "reference_longitude": header.longitude, "reference_latitude": header.latitude})
+
+
+class _RecordError(ValueError):
+    pass
+
+
+def _fields(text, names, what):
+    """The comma-separated fields of a record, exactly as many as ``names``."""
+    fields = [field.strip() for field in text.split(",")]
+    if fields and not fields[-1]:
+        fields.pop()  # a trailing comma before the record's padding
+    if len(fields) != len(names):
+        raise _RecordError(f"a {what} has {len(names)} comma-separated fields "
+                           f"({', '.join(names)}), this one has {len(fields)}")
+    return fields
+
+
+class _Header:
+    def __init__(self, fields):
+        radius, gm, gm_sigma, degree, order, state, longitude, latitude = fields
+        self.radius_km = parse_real(radius, "the reference radius")
+        self.gm_km3 = parse_real(gm, "GM")
+        self.gm_sigma_km3 = parse_real(gm_sigma, "the GM uncertainty")
+        self.degree = parse_count(degree, "the degree of the field")
+        self.order = parse_count(order, "the order of the field")
+        state_number = parse_count(state, "the normalization state")
+        self.longitude = parse_real(longitude, "the reference longitude")
+        self.latitude = parse_real(latitude, "the reference latitude")
+        if self.radius_km <= 0 or self.gm_km3 <= 0:
+            raise _RecordError("the reference radius and GM must be positive")
+        if self.degree < 2 or self.order > self.degree:
+            raise _RecordError(f"degree {self.degree} and order {self.order}: a field needs "
+                               f"degree 2 or more and an order no higher than its degree")
+        if state_number not in _NORMALIZATION:
+            raise _RecordError(f"normalization state {state_number} is neither 1 (normalized) "
+                               f"nor 0 (unnormalized)")
+        self.normalization = _NORMALIZATION[state_number]

@@ -1,0 +1,52 @@
+"""The typed stubs shipped in the wheel agree with the module and the companion at run time."""
+
+import ast
+import inspect
+from pathlib import Path
+
+import velmaris_harmonics as vh
+import velmaris_harmonics_native as native
+
+EXTENSION_STUB = Path(native.__file__).parent / "velmaris_harmonics_native-stubs" / "__init__.pyi"
+COMPANION_STUB = Path(vh.__file__).with_suffix(".pyi")
+
+
+def stub_tree(path):
+    return ast.parse(path.read_text(), filename=str(path))
+
+
+def test_extension_stub_has_the_generated_signature():
+    tree = stub_tree(EXTENSION_STUB)
+    (function,) = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
+    text = ast.get_source_segment(EXTENSION_STUB.read_text(), function)
+    stub_signature = text.removeprefix("def ").removesuffix(": ...")
+    assert stub_signature == native.acceleration_function.__doc__.splitlines()[0]
+    declared = {function.name} | {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
+    assert declared == {name for name in dir(native) if not name.startswith("_")}
+
+
+def test_companion_stub_matches_the_runtime_signatures():
+    tree = stub_tree(COMPANION_STUB)
+    functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
+    constants = {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
+    assert set(functions) | set(classes) | constants == set(vh.__all__)
+    for name, node in functions.items():
+        assert parameters(node) == runtime_parameters(getattr(vh, name)), name
+    init = next(n for n in classes["GravityModel"].body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
+    assert parameters(init)[1:] == runtime_parameters(vh.GravityModel)
+
+
+def parameters(function):
+    """(name, has a default) of each parameter of a stub function."""
+    arguments = function.args.args
+    with_default = len(arguments) - len(function.args.defaults)
+    return [(a.arg, i >= with_default) for i, a in enumerate(arguments)]
+
+
+def runtime_parameters(callable_):
+    return [(p.name, p.default is not inspect.Parameter.empty) for p in inspect.signature(callable_).parameters.values()]
+
+
+def test_companion_is_marked_typed():
+    assert (Path(vh.__file__).parent / "py.typed").is_file()
