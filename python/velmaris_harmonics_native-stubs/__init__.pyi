@@ -1,11 +1,19 @@
-# Typed stub of the extension velmaris_harmonics_native. The signature is the
-# one the binding layer generates (see acceleration_function.__doc__): four
-# positional parameters arg0 ... arg3; keyword arguments are not accepted.
-# m and n in the matrix type are the binding layer's dimension names, not
-# Python names: any shape converts, and the field checks it.
-import asset.VectorFunctions
-import numpy
+# Typed stub of the extension velmaris_harmonics_native. At run time the
+# binding layer's generated signature (acceleration_function.__doc__) names
+# four positional parameters arg0 ... arg3: the cosine and sine coefficient
+# matrices (any array-like of numbers, converted to float64) and the degree
+# and order (integers that fit 32 bits). Keyword arguments are not accepted.
+from typing import SupportsIndex
+
+import asset_asrl.VectorFunctions
+import numpy.typing
 
 asset_version: str
 
-def acceleration_function(arg0: numpy.ndarray[numpy.float64[m, n]], arg1: numpy.ndarray[numpy.float64[m, n]], arg2: int, arg3: int) -> asset.VectorFunctions.VectorFunction: ...
+def acceleration_function(
+    arg0: numpy.typing.ArrayLike,
+    arg1: numpy.typing.ArrayLike,
+    arg2: SupportsIndex,
+    arg3: SupportsIndex,
+    /,
+) -> asset_asrl.VectorFunctions.VectorFunction: ...

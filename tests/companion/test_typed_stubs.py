@@ -2,8 +2,10 @@
 
 import ast
 import inspect
+import re
 from pathlib import Path
 
+import asset_asrl.VectorFunctions
 import velmaris_harmonics as vh
 import velmaris_harmonics_native as native
 
@@ -15,12 +17,18 @@ def stub_tree(path):
     return ast.parse(path.read_text(), filename=str(path))
 
 
-def test_extension_stub_has_the_generated_signature():
+def test_extension_stub_follows_the_generated_signature():
+    """Same names, positional only, the same class returned; and the module
+    declares nothing the stub leaves out."""
     tree = stub_tree(EXTENSION_STUB)
     (function,) = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
-    text = ast.get_source_segment(EXTENSION_STUB.read_text(), function)
-    stub_signature = text.removeprefix("def ").removesuffix(": ...")
-    assert stub_signature == native.acceleration_function.__doc__.splitlines()[0]
+    generated = native.acceleration_function.__doc__.splitlines()[0]
+    generated_names = re.findall(r"(arg\d): ", generated)
+    assert [a.arg for a in function.args.posonlyargs] == generated_names
+    assert not function.args.args and not function.args.kwonlyargs
+    assert generated.endswith("-> asset.VectorFunctions.VectorFunction")
+    assert ast.unparse(function.returns) == "asset_asrl.VectorFunctions.VectorFunction"
+    assert asset_asrl.VectorFunctions.VectorFunction.__module__ == "asset.VectorFunctions"
     declared = {function.name} | {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
     assert declared == {name for name in dir(native) if not name.startswith("_")}
 
