@@ -1,5 +1,6 @@
 #include "classic_vw_jacobian.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,10 +9,10 @@ namespace {
 
 // a! / b! for a and b a few apart.
 long double factorial_ratio(int a, int b) {
-  long double r = 1.0L;
-  for (int k = b + 1; k <= a; ++k) r *= k;
-  for (int k = a + 1; k <= b; ++k) r /= k;
-  return r;
+  const int low = std::min(a, b);
+  long double product = 1.0L;  // (low + 1) (low + 2) ... max(a, b)
+  for (int d = 1; d <= std::abs(a - b); ++d) product *= low + d;
+  return a >= b ? product : 1.0L / product;
 }
 
 // The real factor f with N(n, m) kappa Phi(t, q) = f * normalised Phi(t, |q|),

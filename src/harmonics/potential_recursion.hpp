@@ -1,6 +1,6 @@
 #pragma once
-// The one order in which every evaluation kernel runs the recursion of the
-// fully normalised solid harmonics: orders m = 0 .. order; for each, one
+// The recursion of the fully normalised solid harmonics one column at a time,
+// as the four-point kernel runs it: orders m = 0 .. order; for each, one
 // sectoral step (m >= 1) and then the vertical steps n = m + 1 .. degree,
 // adding each term (n, m) with n >= 2 as soon as V(n, m), W(n, m) exist.
 //
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "compiler_hints.hpp"
 #include "harmonics.hpp"
 #include "recursion_factors.hpp"
 
@@ -37,7 +38,7 @@ inline void vertical_block_step(Kernel& kernel, const VerticalFactors& factors,
 }  // namespace detail
 
 template <class Kernel>
-void run_potential_recursion(const Harmonics& field, Kernel& kernel) {
+VELMARIS_ALWAYS_INLINE void run_potential_recursion(const Harmonics& field, Kernel& kernel) {
   const std::int64_t stride = field.C.rows();
   for (std::int32_t m = 0; m <= field.order; ++m) {
     if (m >= 1) kernel.sectoral_step(sectoral_factor(m));
