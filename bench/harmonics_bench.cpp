@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -224,16 +225,30 @@ void evaluate_adjoints_lanes(benchmark::State& state) {
   });
 }
 
+double thread_cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Each benchmark thread runs its own record, all over the one KKT matrix.
+// Besides the wall time, each thread's own processor time per point: on a
+// machine that other work shares, it tells whether two threads slow each
+// other down (locks, shared cache lines, shared cores) or are merely waiting
+// for a processor.
 template <class Operation>
 void batch(benchmark::State& state, Operation&& operation) {
   BatchSetup& s = batch_setup(degree_of(state), state.threads());
   const ASSET::BatchIndexRecord& record = s.records[state.thread_index()];
+  const double cpu_start = thread_cpu_seconds();
   for (auto _ : state) {
     operation(s, record);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(record.point_count) * state.iterations());
+  const double points = static_cast<double>(record.point_count) * state.iterations();
+  state.SetItemsProcessed(static_cast<std::int64_t>(points));
+  state.counters["cpu_ns_per_point"] = benchmark::Counter(
+      1e9 * (thread_cpu_seconds() - cpu_start) / points, benchmark::Counter::kAvgThreads);
 }
 
 template <class T>

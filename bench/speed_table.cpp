@@ -1,5 +1,6 @@
 #include "speed_table.hpp"
 
+#include <algorithm>
 #include <set>
 
 namespace velmaris_bench {
@@ -31,6 +32,23 @@ constexpr Target targets[] = {
 // Two threads should process points at least this much faster than one.
 constexpr double thread_speedup_target = 1.9;
 
+// Rows in this order, each operation's threads ascending; others after them.
+constexpr const char* row_order[] = {
+    analytic_acceleration, "analytic_acceleration_fresh_factors", analytic_jacobian,
+    "acceleration", "acceleration_with_jacobian", "acceleration_with_adjoints",
+    "evaluate_lanes", "evaluate_jacobian_lanes", "evaluate_adjoints_lanes",
+    "batch_value", "batch_value_jacobian", "batch_value_gradient_jacobian_hessian",
+};
+
+int row_rank(const Measurement& m) {
+  int rank = 0;
+  for (const char* name : row_order) {
+    if (m.operation == name) break;
+    ++rank;
+  }
+  return rank * 1000 + m.threads;
+}
+
 const Measurement* find(const std::vector<Measurement>& all, const std::string& operation,
                         int degree, int threads) {
   for (const Measurement& m : all)
@@ -50,12 +68,18 @@ void SpeedTableReporter::ReportRuns(const std::vector<Run>& runs) {
     if (items == run.counters.end() || items->second.value <= 0.0) continue;
     const std::string& args = run.run_name.args;  // "degree:<d>"
     const int degree = std::stoi(args.substr(args.find(':') + 1));
+    const auto cpu = run.counters.find("cpu_ns_per_point");
     measurements_.push_back({run.run_name.function_name, degree, static_cast<int>(run.threads),
-                             1e9 / items->second.value});
+                             1e9 / items->second.value,
+                             cpu == run.counters.end() ? 0.0 : cpu->second.value});
   }
 }
 
-void print_speed_table(const std::vector<Measurement>& all, std::FILE* out) {
+void print_speed_table(const std::vector<Measurement>& measurements, std::FILE* out) {
+  std::vector<Measurement> all = measurements;
+  std::stable_sort(all.begin(), all.end(), [](const Measurement& a, const Measurement& b) {
+    return row_rank(a) < row_rank(b);
+  });
   std::set<int> degrees;
   for (const Measurement& m : all) degrees.insert(m.degree);
   std::fprintf(out,
@@ -76,18 +100,24 @@ void print_speed_table(const std::vector<Measurement>& all, std::FILE* out) {
       char target_text[32] = "";
       for (const Target& t : targets) {
         if (m.operation != t.operation || t.limit == 0.0) continue;
-        const double ratio = std::string(t.baseline) == analytic_acceleration ? ra : raj;
+        const bool against_a = std::string(t.baseline) == analytic_acceleration;
+        const double ratio = against_a ? ra : raj;
         std::snprintf(target_text, sizeof target_text, "%.1f %s", t.limit,
-                      std::string(t.baseline) == analytic_acceleration ? "a" : "a+J");
-        verdict = ratio <= t.limit ? "met" : "MISSED";
+                      against_a ? "a" : "a+J");
+        verdict = ratio == 0.0 ? "no baseline" : ratio <= t.limit ? "met" : "MISSED";
       }
       if (m.threads > 1) {
         if (const Measurement* one = find(all, m.operation, degree, 1)) {
           const double speedup = one->ns_per_point / m.ns_per_point;
-          char text[96];
-          std::snprintf(text, sizeof text, "%s; %.2fx one thread (target %.1fx: %s)",
-                        verdict.c_str(), speedup, thread_speedup_target,
-                        speedup >= thread_speedup_target ? "met" : "MISSED");
+          char text[160];
+          int used = std::snprintf(text, sizeof text, "%s; %.2fx one thread (target %.1fx: %s)",
+                                   verdict.c_str(), speedup, thread_speedup_target,
+                                   speedup >= thread_speedup_target ? "met" : "MISSED");
+          // What the threads would give with a processor each: their number
+          // times one thread's processor time per point over theirs.
+          if (one->cpu_ns_per_point > 0.0 && m.cpu_ns_per_point > 0.0)
+            std::snprintf(text + used, sizeof text - used, "; by processor time %.2fx",
+                          m.threads * one->cpu_ns_per_point / m.cpu_ns_per_point);
           verdict = text;
         }
       }

@@ -16,6 +16,8 @@ struct Measurement {
   int degree;
   int threads;
   double ns_per_point;  // wall time per point; with two threads, of both together
+  // Processor time of one thread per point it processed, where measured.
+  double cpu_ns_per_point;
 };
 
 // The console output, plus one measurement per benchmark: its median when
