@@ -73,9 +73,13 @@ test-companion: real-platform
 
 test: test-cpp test-asan test-tsan test-python test-real test-companion
 
+# One run: every evaluation at degrees 8, 20 and 70, medians of nine
+# repetitions taken in random order (so that a slow spell of a shared machine
+# does not fall on one benchmark), and the table of ratios to the analytic
+# baselines.
 bench: build
-	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.2
-	$(BUILD)/bench/batch_bench --benchmark_min_time=0.2
+	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
+	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 demo: real-platform
 	$(ASSET_VENV)/bin/python -u demo/demo.py

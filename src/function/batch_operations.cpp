@@ -118,24 +118,141 @@ void scatter_jacobian_and_hessian(const KktTarget& kkt, const BatchIndexRecord& 
   }
 }
 
-// Values and adjoint gradients of one point (operations 2 and 4). J is left
-// in the caller's scratch for the scatter.
-void value_gradient_point(const Harmonics& field, const VectorView<const double>& X,
-                          const VectorView<const double>& L, const VectorView<double>& FX,
-                          const VectorView<double>& AGX, const BatchIndexRecord& record,
-                          std::int32_t p, double* J) {
-  double x[3];
-  double lambda[3];
-  gather(X.data, column_of(record.input_indices, p), record.input_contiguous[p], x);
-  gather(L.data, column_of(record.multiplier_indices, p), record.multiplier_contiguous[p],
-         lambda);
-  double* fx = FX.data + record.output_offsets[p];
-  double* agx = AGX.data + record.gradient_offsets[p];
-  zero3(fx);
-  zero3(agx);
-  field.acceleration_with_jacobian(x, VectorView<double>{fx, 3}, J);
-  adjoint_gradient(J, lambda, agx);
+// Points are evaluated four at a time, one point per lane, each recursion
+// factor and coefficient serving all four. A group whose four radii pass is
+// evaluated in one pass and its outputs are written point by point in the
+// order of the single-point loop, so values, adjoint gradients and KKT
+// additions come out the same, and a lock failure leaves the same outputs
+// written. A group that holds a failing point goes point by point, so the
+// failure leaves exactly what the single-point loop leaves; so do the last
+// points of a batch that fill no group.
+constexpr std::int32_t group_size = 4;
+
+// Lane l of `lanes` (three packets) as three contiguous doubles.
+void lane_of(const LanePacket* lanes, int l, double* out) {
+  for (int k = 0; k < 3; ++k) out[k] = lanes[k].lane[l];
 }
+
+// Gathers points first .. first + 3 of a table into lanes 0 to 3.
+void gather_lanes(const double* source, const IndexTable& indices,
+                  const Eigen::Matrix<std::int32_t, Eigen::Dynamic, 1>& contiguous,
+                  std::int32_t first, LanePacket* lanes) {
+  for (int l = 0; l < group_size; ++l) {
+    double v[3];
+    gather(source, column_of(indices, first + l), contiguous[first + l], v);
+    for (int k = 0; k < 3; ++k) lanes[k].lane[l] = v[k];
+  }
+}
+
+// Runs points first .. last - 1 of `points` in ascending order: whole groups
+// through run_group when all four radii pass, everything else through
+// run_point.
+template <class Points>
+void run_in_groups(Points& points, const double* X, const BatchIndexRecord& record,
+                   std::int32_t first, std::int32_t last) {
+  std::int32_t p = first;
+  for (; last - p >= group_size; p += group_size) {
+    LanePacket x[3];
+    gather_lanes(X, record.input_indices, record.input_contiguous, p, x);
+    if (radii_valid(x)) {
+      points.run_group(p, x);
+    } else {
+      for (std::int32_t q = p; q < p + group_size; ++q) points.run_point(q);
+    }
+  }
+  for (; p < last; ++p) points.run_point(p);
+}
+
+// Operation 1.
+class ValuePoints {
+ public:
+  ValuePoints(const Harmonics& field, const VectorView<const double>& X,
+              const VectorView<double>& FX, const BatchIndexRecord& record)
+      : field_(field), X_(X.data), FX_(FX.data), record_(record) {}
+
+  void run_point(std::int32_t p) {
+    double x[3];
+    gather(X_, column_of(record_.input_indices, p), record_.input_contiguous[p], x);
+    double* fx = FX_ + record_.output_offsets[p];
+    zero3(fx);
+    const Eigen::Vector3d a = field_.acceleration(x);
+    fx[0] = a[0];
+    fx[1] = a[1];
+    fx[2] = a[2];
+  }
+
+  void run_group(std::int32_t first, const LanePacket* x) {
+    LanePacket a[3];
+    field_.acceleration(x, a);
+    for (int l = 0; l < group_size; ++l) lane_of(a, l, FX_ + record_.output_offsets[first + l]);
+  }
+
+ private:
+  const Harmonics& field_;
+  const double* X_;
+  double* FX_;
+  const BatchIndexRecord& record_;
+};
+
+// Operations 2 to 4, all from order-2 evaluations: values, then the adjoint
+// gradient when WithGradient, then the Jacobian scatter when WithJacobian.
+template <bool WithGradient, bool WithJacobian>
+class JacobianPoints {
+ public:
+  JacobianPoints(const Harmonics& field, const VectorView<const double>& X,
+                 const VectorView<const double>& L, const VectorView<double>& FX,
+                 const VectorView<double>& AGX, const KktTarget* kkt,
+                 const BatchIndexRecord& record)
+      : field_(field), X_(X.data), L_(L.data), FX_(FX.data), AGX_(AGX.data), kkt_(kkt),
+        record_(record) {}
+
+  void run_point(std::int32_t p) {
+    double x[3];
+    double lambda[3];
+    double J[9];
+    gather(X_, column_of(record_.input_indices, p), record_.input_contiguous[p], x);
+    if (WithGradient)
+      gather(L_, column_of(record_.multiplier_indices, p), record_.multiplier_contiguous[p],
+             lambda);
+    double* fx = FX_ + record_.output_offsets[p];
+    zero3(fx);
+    double* agx = WithGradient ? AGX_ + record_.gradient_offsets[p] : nullptr;
+    if (WithGradient) zero3(agx);
+    field_.acceleration_with_jacobian(x, VectorView<double>{fx, 3}, J);
+    if (WithGradient) adjoint_gradient(J, lambda, agx);
+    if (WithJacobian) scatter_jacobian(*kkt_, record_, p, J);
+  }
+
+  void run_group(std::int32_t first, const LanePacket* x) {
+    LanePacket lambda[3];
+    if (WithGradient)
+      gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
+    LanePacket a[3];
+    LanePacket J_lanes[9];
+    field_.acceleration_with_jacobian(x, a, LaneMatrixView{J_lanes, 3, 3, 3});
+    for (int l = 0; l < group_size; ++l) {
+      const std::int32_t p = first + l;
+      lane_of(a, l, FX_ + record_.output_offsets[p]);
+      double J[9];
+      for (int e = 0; e < 9; ++e) J[e] = J_lanes[e].lane[l];
+      if (WithGradient) {
+        double point_lambda[3];
+        lane_of(lambda, l, point_lambda);
+        adjoint_gradient(J, point_lambda, AGX_ + record_.gradient_offsets[p]);
+      }
+      if (WithJacobian) scatter_jacobian(*kkt_, record_, p, J);
+    }
+  }
+
+ private:
+  const Harmonics& field_;
+  const double* X_;
+  const double* L_;
+  double* FX_;
+  double* AGX_;
+  const KktTarget* kkt_;
+  const BatchIndexRecord& record_;
+};
 
 // The loop of operation 5 over one set of scratch buffers. The scratch is
 // shared by the whole range, so one range runs on one thread.
@@ -149,10 +266,9 @@ class AdjointPointRange {
         record_(record) {}
 
   void run_point_range(std::int32_t first, std::int32_t last) {
-    for (std::int32_t p = first; p < last; ++p) run_point(p);
+    run_in_groups(*this, X_, record_, first, last);
   }
 
- private:
   void run_point(std::int32_t p) {
     gather(X_, column_of(record_.input_indices, p), record_.input_contiguous[p], x_);
     gather(L_, column_of(record_.multiplier_indices, p), record_.multiplier_contiguous[p],
@@ -167,6 +283,25 @@ class AdjointPointRange {
     scatter_jacobian_and_hessian(kkt_, record_, p, J_, H_);
   }
 
+  void run_group(std::int32_t first, const LanePacket* x) {
+    gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first,
+                 lambda_lanes_);
+    field_.acceleration_with_adjoints(x, a_lanes_, LaneMatrixView{J_lanes_, 3, 3, 3},
+                                      g_lanes_, LaneMatrixView{H_lanes_, 3, 3, 3},
+                                      lambda_lanes_);
+    for (int l = 0; l < group_size; ++l) {
+      const std::int32_t p = first + l;
+      lane_of(a_lanes_, l, FX_ + record_.output_offsets[p]);
+      lane_of(g_lanes_, l, AGX_ + record_.gradient_offsets[p]);
+      for (int e = 0; e < 9; ++e) {
+        J_[e] = J_lanes_[e].lane[l];
+        H_[e] = H_lanes_[e].lane[l];
+      }
+      scatter_jacobian_and_hessian(kkt_, record_, p, J_, H_);
+    }
+  }
+
+ private:
   const Harmonics& field_;
   const double* X_;
   const double* L_;
@@ -178,31 +313,26 @@ class AdjointPointRange {
   double lambda_[3];
   double J_[9];
   double H_[9];
+  LanePacket lambda_lanes_[3];
+  LanePacket a_lanes_[3];
+  LanePacket g_lanes_[3];
+  LanePacket J_lanes_[9];
+  LanePacket H_lanes_[9];
 };
 
 }  // namespace
 
 void batch_value(const Harmonics& field, const VectorView<const double>& X,
                  const VectorView<double>& FX, const BatchIndexRecord& record) {
-  for (std::int32_t p = 0; p < record.point_count; ++p) {
-    double x[3];
-    gather(X.data, column_of(record.input_indices, p), record.input_contiguous[p], x);
-    double* fx = FX.data + record.output_offsets[p];
-    zero3(fx);
-    const Eigen::Vector3d a = field.acceleration(x);
-    fx[0] = a[0];
-    fx[1] = a[1];
-    fx[2] = a[2];
-  }
+  ValuePoints points(field, X, FX, record);
+  run_in_groups(points, X.data, record, 0, record.point_count);
 }
 
 void batch_value_gradient(const Harmonics& field, const VectorView<const double>& X,
                           const VectorView<const double>& L, const VectorView<double>& FX,
                           const VectorView<double>& AGX, const BatchIndexRecord& record) {
-  for (std::int32_t p = 0; p < record.point_count; ++p) {
-    double J[9];
-    value_gradient_point(field, X, L, FX, AGX, record, p, J);
-  }
+  JacobianPoints<true, false> points(field, X, L, FX, AGX, nullptr, record);
+  run_in_groups(points, X.data, record, 0, record.point_count);
 }
 
 void batch_value_jacobian(const Harmonics& field, const VectorView<const double>& X,
@@ -211,15 +341,8 @@ void batch_value_jacobian(const Harmonics& field, const VectorView<const double>
                           const VectorView<const std::int32_t>& column_lock_index,
                           ColumnMutexes& column_mutexes, const BatchIndexRecord& record) {
   const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
-  for (std::int32_t p = 0; p < record.point_count; ++p) {
-    double x[3];
-    double J[9];
-    gather(X.data, column_of(record.input_indices, p), record.input_contiguous[p], x);
-    double* fx = FX.data + record.output_offsets[p];
-    zero3(fx);
-    field.acceleration_with_jacobian(x, VectorView<double>{fx, 3}, J);
-    scatter_jacobian(target, record, p, J);
-  }
+  JacobianPoints<false, true> points(field, X, {nullptr, 0}, FX, {nullptr, 0}, &target, record);
+  run_in_groups(points, X.data, record, 0, record.point_count);
 }
 
 void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<const double>& X,
@@ -230,11 +353,8 @@ void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<cons
                                    const VectorView<const std::int32_t>& column_lock_index,
                                    ColumnMutexes& column_mutexes, const BatchIndexRecord& record) {
   const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
-  for (std::int32_t p = 0; p < record.point_count; ++p) {
-    double J[9];
-    value_gradient_point(field, X, L, FX, AGX, record, p, J);
-    scatter_jacobian(target, record, p, J);
-  }
+  JacobianPoints<true, true> points(field, X, L, FX, AGX, &target, record);
+  run_in_groups(points, X.data, record, 0, record.point_count);
 }
 
 void batch_value_gradient_jacobian_hessian(

@@ -107,11 +107,7 @@ struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>:
   }
   void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
                       const LaneVectorView<LanePacket>& fx) const override {
-    for (int l = 0; l < 4; ++l) {
-      const double point[3] = {x.data[0].lane[l], x.data[1].lane[l], x.data[2].lane[l]};
-      const Eigen::Vector3d a = this->held.acceleration(point);
-      for (int k = 0; k < 3; ++k) fx.data[k].lane[l] = a[k];
-    }
+    this->held.acceleration(x.data, fx.data);
   }
   void evaluate_jacobian(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx) const override {

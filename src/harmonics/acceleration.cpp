@@ -3,7 +3,9 @@
 
 #include "harmonics.hpp"
 #include "jet_readout.hpp"
+#include "lane_packets.hpp"
 #include "potential_jet.hpp"
+#include "potential_lanes.hpp"
 
 namespace velmaris {
 namespace {
@@ -19,6 +21,11 @@ void read_acceleration_and_jacobian(const TaylorJet<2>& u, double* acceleration,
 
 }  // namespace
 
+bool radii_valid(const LanePacket* position) {
+  return radii_valid(load_packet(position[0]), load_packet(position[1]),
+                     load_packet(position[2]));
+}
+
 Eigen::Vector3d Harmonics::acceleration(const double* position) const {
   const TaylorJet<1> u = potential_jet<1>(*this, position[0], position[1], position[2]);
   return {u.c[1], u.c[2], u.c[3]};
@@ -26,6 +33,22 @@ Eigen::Vector3d Harmonics::acceleration(const double* position) const {
 
 Eigen::Vector3d Harmonics::acceleration(const VectorView<const double>& position) const {
   return acceleration(position.data);
+}
+
+void Harmonics::acceleration(const LanePacket* position, LanePacket* acceleration) const {
+  const __m256d x = load_packet(position[0]);
+  const __m256d y = load_packet(position[1]);
+  const __m256d z = load_packet(position[2]);
+  if (radii_valid(x, y, z)) {
+    const JetLanes<1> u = potential_jet_lanes<1>(*this, x, y, z);
+    for (int k = 0; k < 3; ++k) store_packet(acceleration[k], u.c[1 + k]);
+    return;
+  }
+  for (int l = 0; l < 4; ++l) {
+    const double point[3] = {position[0].lane[l], position[1].lane[l], position[2].lane[l]};
+    const Eigen::Vector3d a = this->acceleration(point);
+    for (int k = 0; k < 3; ++k) acceleration[k].lane[l] = a[k];
+  }
 }
 
 void Harmonics::acceleration_with_jacobian(const double* position, double* acceleration,
@@ -53,6 +76,16 @@ void Harmonics::acceleration_with_jacobian(const VectorView<const double>& posit
 
 void Harmonics::acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
                                            const LaneMatrixView& jacobian) const {
+  const __m256d x = load_packet(position[0]);
+  const __m256d y = load_packet(position[1]);
+  const __m256d z = load_packet(position[2]);
+  if (radii_valid(x, y, z)) {
+    const JetLanes<2> u = potential_jet_lanes<2>(*this, x, y, z);
+    for (int k = 0; k < 3; ++k) store_packet(acceleration[k], u.c[1 + k]);
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) store_packet(jacobian(i, j), read(u, second_readout[i][j]));
+    return;
+  }
   for (int l = 0; l < 4; ++l) {
     const LanePacket px = position[0], py = position[1], pz = position[2];
     const double point[3] = {px.lane[l], py.lane[l], pz.lane[l]};

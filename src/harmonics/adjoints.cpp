@@ -5,7 +5,9 @@
 
 #include "harmonics.hpp"
 #include "jet_readout.hpp"
+#include "lane_packets.hpp"
 #include "potential_jet.hpp"
+#include "potential_lanes.hpp"
 
 namespace velmaris {
 namespace {
@@ -27,6 +29,31 @@ void read_adjoints(const TaylorJet<3>& u, const double* multipliers, double* acc
     adjoint_gradient[i] = gradient;
   }
 }
+
+// read_adjoints in every lane, with lane l's multipliers.
+struct AdjointLanes {
+  __m256d acceleration[3];
+  __m256d jacobian[9];
+  __m256d adjoint_gradient[3];
+  __m256d adjoint_hessian[9];
+
+  AdjointLanes(const JetLanes<3>& u, const __m256d* lambda) {
+    for (int i = 0; i < 3; ++i) {
+      acceleration[i] = u.c[1 + i];
+      __m256d gradient = _mm256_setzero_pd();
+      for (int j = 0; j < 3; ++j) {
+        const __m256d J = read(u, second_readout[i][j]);
+        jacobian[i + 3 * j] = J;
+        gradient = _mm256_fmadd_pd(J, lambda[j], gradient);
+        __m256d H = _mm256_setzero_pd();
+        for (int l = 0; l < 3; ++l)
+          H = _mm256_fmadd_pd(lambda[l], read(u, third_readout[i][j][l]), H);
+        adjoint_hessian[i + 3 * j] = H;
+      }
+      adjoint_gradient[i] = gradient;
+    }
+  }
+};
 
 }  // namespace
 
@@ -69,6 +96,25 @@ void Harmonics::acceleration_with_adjoints(const LanePacket* position, LanePacke
                                            LanePacket* adjoint_gradient,
                                            const LaneMatrixView& adjoint_hessian,
                                            const LanePacket* multipliers) const {
+  const __m256d x = load_packet(position[0]);
+  const __m256d y = load_packet(position[1]);
+  const __m256d z = load_packet(position[2]);
+  if (radii_valid(x, y, z)) {
+    const __m256d lambda[3] = {load_packet(multipliers[0]), load_packet(multipliers[1]),
+                               load_packet(multipliers[2])};
+    const AdjointLanes r(potential_jet_lanes<3>(*this, x, y, z), lambda);
+    // Written in the order of the lane-by-lane path, output by output.
+    for (int k = 0; k < 3; ++k) {
+      store_packet(acceleration[k], r.acceleration[k]);
+      store_packet(adjoint_gradient[k], r.adjoint_gradient[k]);
+    }
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        store_packet(jacobian(i, j), r.jacobian[i + 3 * j]);
+        store_packet(adjoint_hessian(i, j), r.adjoint_hessian[i + 3 * j]);
+      }
+    return;
+  }
   for (int l = 0; l < 4; ++l) {
     const LanePacket px = position[0], py = position[1], pz = position[2];
     const LanePacket lx = multipliers[0], ly = multipliers[1], lz = multipliers[2];

@@ -31,6 +31,12 @@ struct Harmonics {
   Eigen::Vector3d acceleration(const double* position) const;
   Eigen::Vector3d acceleration(const VectorView<const double>& position) const;
 
+  // Four points, one per lane: lane l of the acceleration packets is
+  // acceleration(point l). When every lane passes the radius test the four run
+  // as one pass; otherwise lane by lane, so that the lanes before a failing one
+  // are written and the rest are untouched.
+  void acceleration(const LanePacket* position, LanePacket* acceleration) const;
+
   // Acceleration and its 3 x 3 Jacobian, column-major (order-2 jets).
   // Outputs are overwritten only once the evaluation has succeeded.
   void acceleration_with_jacobian(const double* position, const VectorView<double>& acceleration,
@@ -62,5 +68,9 @@ struct Harmonics {
                                   const LaneMatrixView& adjoint_hessian,
                                   const LanePacket* multipliers) const;
 };
+
+// Whether all four lanes of a lane position pass the radius test, so that a
+// four-lane evaluation of it cannot fail.
+bool radii_valid(const LanePacket* position);
 
 }  // namespace velmaris

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "jet_lanes.hpp"
 #include "taylor_jet.hpp"
 
 namespace velmaris {
@@ -41,6 +42,12 @@ inline constexpr auto third_readout = make_third_readout();
 template <int K>
 constexpr double read(const TaylorJet<K>& jet, const CoefficientReadout& r) {
   return r.weight * jet.c[r.index];
+}
+
+// The same readout in every lane.
+template <int K>
+inline __m256d read(const JetLanes<K>& jet, const CoefficientReadout& r) {
+  return _mm256_mul_pd(_mm256_set1_pd(r.weight), jet.c[r.index]);
 }
 
 }  // namespace velmaris

@@ -172,6 +172,32 @@ constexpr std::array<ProductTerm, product_term_count<K>()> make_product_terms() 
 template <int K>
 inline constexpr auto product_terms = make_product_terms<K>();
 
+struct FactorPair {
+  std::int8_t i;
+  std::int8_t j;
+};
+
+template <int K, int k>
+constexpr int coefficient_term_count() {
+  int count = 0;
+  for (const ProductTerm& t : product_terms<K>) count += t.k == k;
+  return count;
+}
+
+// The terms that make coefficient k of a product of order K, in the order the
+// table walk adds them (ascending i): one fused multiply-add chain.
+template <int K, int k>
+constexpr std::array<FactorPair, coefficient_term_count<K, k>()> make_coefficient_terms() {
+  std::array<FactorPair, coefficient_term_count<K, k>()> terms{};
+  int n = 0;
+  for (const ProductTerm& t : product_terms<K>)
+    if (t.k == k) terms[n++] = {t.i, t.j};
+  return terms;
+}
+
+template <int K, int k>
+inline constexpr auto coefficient_terms = make_coefficient_terms<K, k>();
+
 template <int K, std::size_t... T>
 inline void accumulate_product_terms(const double* a, const double* b, double* r,
                                      std::index_sequence<T...>) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "jet_lanes.hpp"
 
@@ -47,6 +48,41 @@ void expect_lane_products_match(std::mt19937_64& rng) {
       }
     }
   }
+}
+
+// One coefficient at a time, alone or two products sharing their first
+// factor, must give the full product's coefficients to the bit.
+template <int K>
+void expect_coefficients_match(std::mt19937_64& rng) {
+  for (int trial = 0; trial < 200; ++trial) {
+    TaylorJet<K> a[4], b[4], c[4];
+    for (int l = 0; l < 4; ++l) {
+      a[l] = random_jet<K>(rng);
+      b[l] = random_jet<K>(rng);
+      c[l] = random_jet<K>(rng);
+    }
+    const JetLanes<K> A = JetLanes<K>::from(a[0], a[1], a[2], a[3]);
+    const JetLanes<K> B = JetLanes<K>::from(b[0], b[1], b[2], b[3]);
+    const JetLanes<K> C = JetLanes<K>::from(c[0], c[1], c[2], c[3]);
+    const JetLanes<K> AB = jet_multiply_lanes(A, B);
+    const JetLanes<K> AC = jet_multiply_lanes(A, C);
+    for_each_coefficient_descending<K>([&](auto k) {
+      const __m256d alone = product_coefficient<K, k>(A.c, B.c);
+      __m256d with_b, with_c;
+      product_coefficient_pair<K, k>(A.c, B.c, C.c, with_b, with_c);
+      for (const auto& [got, want] : {std::pair{alone, AB.c[k]}, std::pair{with_b, AB.c[k]},
+                                      std::pair{with_c, AC.c[k]}}) {
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "order " << K << " coefficient " << k;
+      }
+    });
+  }
+}
+
+TEST(JetLanes, SingleCoefficientsAreTheFullProductsBitForBit) {
+  std::mt19937_64 rng(12);
+  expect_coefficients_match<1>(rng);
+  expect_coefficients_match<2>(rng);
+  expect_coefficients_match<3>(rng);
 }
 
 TEST(JetLanes, EachLaneIsTheScalarProductBitForBit) {

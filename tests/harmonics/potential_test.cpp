@@ -232,6 +232,30 @@ TEST(Potential, BitIdenticalToThePlainRecursion) {
   }
 }
 
+// Columns of a few hundred degrees: the single-point recursion runs two orders
+// side by side and holds the second one's terms back, up to a stack budget;
+// longer columns run alone. Both ways, and the switch between them within one
+// field, must give the plain recursion's bits at every jet order.
+TEST(Potential, LongColumnsBitIdenticalToThePlainRecursion) {
+  Rng rng(109);
+  const int shapes[][2] = {{400, 3}, {160, 12}, {100, 100}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]);
+    const Harmonics field = random_field(rng, shape[0], shape[1], 1.0);
+    for (const Eigen::Vector3d& p : {Eigen::Vector3d{0.3, -0.9, 0.7}, random_point(rng, 1.0, 1.2)}) {
+      const auto u1 = potential_jet<1>(field, p.x(), p.y(), p.z());
+      const auto u2 = potential_jet<2>(field, p.x(), p.y(), p.z());
+      const auto u3 = potential_jet<3>(field, p.x(), p.y(), p.z());
+      const auto e1 = plain_potential<1>(field, p.x(), p.y(), p.z());
+      const auto e2 = plain_potential<2>(field, p.x(), p.y(), p.z());
+      const auto e3 = plain_potential<3>(field, p.x(), p.y(), p.z());
+      EXPECT_TRUE(same_bits(u1.c.data(), e1.c.data(), 4)) << "order 1 at " << p.transpose();
+      EXPECT_TRUE(same_bits(u2.c.data(), e2.c.data(), 10)) << "order 2 at " << p.transpose();
+      EXPECT_TRUE(same_bits(u3.c.data(), e3.c.data(), 20)) << "order 3 at " << p.transpose();
+    }
+  }
+}
+
 // --- Coefficients that are never read ---------------------------------------
 
 enum class Unread {

@@ -4,86 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <new>
 
+#include "counting_allocator.hpp"
 #include "dense/dense_fixtures.hpp"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMARIS_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VELMARIS_OWN_ALLOCATOR 1
-#endif
-#endif
-
-#ifndef VELMARIS_OWN_ALLOCATOR
-namespace {
-std::atomic<long> allocation_count{0};
-}
-
-// glibc's own entry points, to which the wrappers forward.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* pointer);
-
-void* malloc(std::size_t size) noexcept {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) noexcept {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, std::size_t size) noexcept {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(pointer, size);
-}
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  void* pointer = __libc_memalign(alignment, size);
-  if (pointer == nullptr && size != 0) return ENOMEM;
-  *out = pointer;
-  return 0;
-}
-void free(void* pointer) noexcept { __libc_free(pointer); }
-}
-#endif
 
 namespace velmaris_test {
 namespace {
 
-#ifdef VELMARIS_OWN_ALLOCATOR
-#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "the sanitizer replaces the allocator"
-long allocations() { return 0; }
-#else
-#define SKIP_UNDER_SANITIZER() (void)0
-long allocations() { return allocation_count.load(); }
-#endif
+#define SKIP_UNDER_SANITIZER()                                                  \
+  do {                                                                          \
+    if (!allocation_counting_available)                                         \
+      GTEST_SKIP() << "the sanitizer replaces the allocator";                   \
+  } while (false)
 
 // Heap blocks taken by one call. The suite's model is made on first use,
 // which must not be counted.
 template <class Call>
-long allocations_during(Call&& call) {
+long dense_allocations_during(Call&& call) {
   dense_interface();
-  const long before = allocations();
-  call();
-  return allocations() - before;
+  return allocations_during(call);
 }
 
 TEST(Allocation, ElementwiseOperationsTakeNothing) {
@@ -93,9 +34,9 @@ TEST(Allocation, ElementwiseOperationsTakeNothing) {
   T.set(random_matrix(rng, 37, 23));
   A.set(random_matrix(rng, 37, 23));
   DenseConcept& dense = dense_interface();
-  EXPECT_EQ(allocations_during([&] { dense.scale_matrix(T.view(), 0.5); }), 0);
+  EXPECT_EQ(dense_allocations_during([&] { dense.scale_matrix(T.view(), 0.5); }), 0);
   for (const ElementwiseOperation& op : elementwise_operations())
-    EXPECT_EQ(allocations_during([&] { call(op, T.view(), A.view()); }), 0) << op.name;
+    EXPECT_EQ(dense_allocations_during([&] { call(op, T.view(), A.view()); }), 0) << op.name;
 }
 
 // Direct products write straight into the target; for these sizes Eigen's
@@ -117,7 +58,8 @@ TEST(Allocation, ProductsTakeOnlyTheirTemporary) {
     R.set(random_matrix(rng, d.k, d.n));
     for (const ProductOperation& op : product_operations()) {
       const long expected = op.buffered && d.m != 0 && d.n != 0 ? 1 : 0;
-      EXPECT_EQ(allocations_during([&] { call(op, T.view(), L.view(), R.view()); }), expected)
+      EXPECT_EQ(dense_allocations_during([&] { call(op, T.view(), L.view(), R.view()); }),
+                expected)
           << op.name << " m=" << d.m << " k=" << d.k << " n=" << d.n;
     }
   }

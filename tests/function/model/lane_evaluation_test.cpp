@@ -187,6 +187,27 @@ TEST(LaneEvaluation, EachLaneEqualsTheSinglePointOperations) {
   }
 }
 
+// Lanes whose jets overflow to infinity and NaN (tiny radius) or underflow
+// (huge radius) next to ordinary ones: still each lane's own single-point
+// bits.
+TEST(LaneEvaluation, OverflowingLanesEqualTheSinglePointOperations) {
+  Rng rng(37);
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 10, 10));
+  const Dense& dense = *model;
+  const std::array<Eigen::Vector3d, 4> points = {
+      Eigen::Vector3d{1e-160, 0.0, 0.0}, random_point(rng), Eigen::Vector3d{1e-40, 2e-40, -1e-40},
+      Eigen::Vector3d{0.0, 9e153, -9e153}};
+  std::array<Eigen::Vector3d, 4> multipliers;
+  for (auto& l : multipliers) l = random_multipliers(rng);
+  const LaneInputs in(points, multipliers);
+  for (LaneOperation op : lane_operations) {
+    LaneOutputs out;
+    run(dense, op, in, out);
+    for (int l = 0; l < 4; ++l)
+      expect_lane(op, out, l, single_point(dense, points[l], multipliers[l]));
+  }
+}
+
 TEST(LaneEvaluation, FourEqualLanesGiveFourCopies) {
   Rng rng(33);
   const FunctionHandle model = velmaris::make_function_model(random_field(rng, 9, 4));

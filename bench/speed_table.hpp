@@ -1,0 +1,37 @@
+#pragma once
+// The benchmark's summary: every operation's time per point at every degree,
+// as a ratio to the analytic baselines of the same degree in the same run,
+// against the targets set for it.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace velmaris_bench {
+
+struct Measurement {
+  std::string operation;
+  int degree;
+  int threads;
+  double ns_per_point;  // wall time per point; with two threads, of both together
+  // Processor time of one thread per point it processed, where measured.
+  double cpu_ns_per_point;
+};
+
+// The console output, plus one measurement per benchmark: its median when
+// repeated, else its one run. Benchmarks report points through
+// SetItemsProcessed and are registered with one argument, the degree.
+class SpeedTableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  const std::vector<Measurement>& measurements() const { return measurements_; }
+
+ private:
+  std::vector<Measurement> measurements_;
+};
+
+void print_speed_table(const std::vector<Measurement>& measurements, std::FILE* out);
+
+}  // namespace velmaris_bench

@@ -1,0 +1,223 @@
+#pragma once
+// The single-point kernel of the potential recursion: one point's jets, the
+// columns of two consecutive orders side by side.
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "compiler_hints.hpp"
+#include "harmonics.hpp"
+#include "jet_lanes.hpp"
+#include "recursion_factors.hpp"
+#include "taylor_jet.hpp"
+
+namespace velmaris {
+
+// One point's recursion, two orders at a time. Within one column of order m
+// every vertical step waits for the one before (two fused multiply-adds, a
+// product and a difference per coefficient), so a column run alone leaves the
+// processor mostly idle. The columns of orders m and m + 1 depend on each other
+// only through the sectoral step, so they run side by side: a column vector
+// holds, for one coefficient,
+//   (V, W) of order m at degree n, then (V, W) of order m + 1 at degree n + 1,
+// and the two slots of the column hold the current and the older degree. The
+// terms of order m + 1 may join the sum only after every term of order m, so
+// they wait, as their products C V and S W already rounded, in a buffer on the
+// stack and are added in their turn. A second column too long for the buffer,
+// and a last column left without a partner, run alone in the lower half.
+//
+// Every lane performs exactly the scalar operations of the recursion and the
+// sum is taken in the scalar order, so the result is the scalar recursion's to
+// the bit.
+template <int K>
+class ColumnPairRecursion {
+ public:
+  using Jet = TaylorJet<K>;
+  using Lanes = JetLanes<K>;
+  static constexpr int N = Jet::size;
+  // The sum and the held-back terms keep four coefficients per vector.
+  static constexpr int groups = (N + 3) / 4;
+
+  ColumnPairRecursion(const Jet& XR, const Jet& YR, const Jet& ZR, const Jet& rho, const Jet& V00)
+      : sectoral_left_(Lanes::from(XR, YR, XR, YR)),
+        ZR_(Lanes::from(ZR, ZR, ZR, ZR)),
+        rho_(Lanes::from(rho, rho, rho, rho)),
+        sectoral_(Lanes::from(V00, Jet::zero(), Jet::zero(), V00)),
+        column_{Lanes::zero(), Lanes::zero()} {}
+
+  void run(const Harmonics& field) {
+    const std::int64_t stride = field.C.rows();
+    const std::int32_t degree = field.degree;
+    for (std::int32_t m = 0; m <= field.order;) {
+      if (m >= 1) sectoral_step(sectoral_factor(m));
+      const bool pair = m + 1 <= field.order && degree - m <= buffered_terms;
+      const Column first{m, field.C.data() + m * stride, field.S.data() + m * stride};
+      const Column second{m + 1, first.C + stride, first.S + stride};
+      start_columns(m, pair);
+      run_columns(degree, first, pair ? &second : nullptr);
+      m += pair ? 2 : 1;
+    }
+  }
+
+  Jet potential() const {
+    alignas(32) double U[4 * groups];
+    for (int g = 0; g < groups; ++g) _mm256_store_pd(U + 4 * g, U_[g]);
+    Jet result;
+    for (int i = 0; i < N; ++i) result.c[i] = U[i];
+    return result;
+  }
+
+ private:
+  struct Column {
+    std::int32_t m;
+    const double* C;  // coefficients of order m, indexed by degree
+    const double* S;
+  };
+
+  // One held-back term: C V and S W of every coefficient.
+  struct HeldTerm {
+    __m256d CV[groups];
+    __m256d SW[groups];
+  };
+  // Terms of the second column the buffer holds: 24 KiB of stack.
+  static constexpr int buffered_terms = 24576 / sizeof(HeldTerm);
+
+  // The products (C V, S W, C' V', S' W') of four coefficients, regrouped by
+  // product: each of the four holds that product for the four coefficients.
+  struct TermsByProduct {
+    __m256d CV_first, SW_first, CV_second, SW_second;
+  };
+
+  static TermsByProduct regroup_by_product(const __m256d* p) {
+    const __m256d lows01 = _mm256_unpacklo_pd(p[0], p[1]);   // p0[0] p1[0] p0[2] p1[2]
+    const __m256d highs01 = _mm256_unpackhi_pd(p[0], p[1]);  // p0[1] p1[1] p0[3] p1[3]
+    const __m256d lows23 = _mm256_unpacklo_pd(p[2], p[3]);
+    const __m256d highs23 = _mm256_unpackhi_pd(p[2], p[3]);
+    return {_mm256_permute2f128_pd(lows01, lows23, 0x20),
+            _mm256_permute2f128_pd(highs01, highs23, 0x20),
+            _mm256_permute2f128_pd(lows01, lows23, 0x31),
+            _mm256_permute2f128_pd(highs01, highs23, 0x31)};
+  }
+
+  // (V, W, W, V) of order m - 1 -> order m.
+  VELMARIS_FLATTEN void sectoral_step(double f) {
+    const __m256d fv = _mm256_set1_pd(f);
+    for_each_coefficient_descending<K>([&](auto k) {
+      const __m256d p = product_coefficient<K, k>(sectoral_left_.c, sectoral_.c);
+      const __m256d swapped = swap_within_pairs(p);
+      // Lane 0: XR*V - YR*W; lane 2: XR*W + YR*V.
+      const __m256d sums =
+          _mm256_blend_pd(_mm256_sub_pd(p, swapped), _mm256_add_pd(p, swapped), 0b0100);
+      sectoral_.c[k] = spread_v_and_w(_mm256_mul_pd(fv, sums));
+    });
+  }
+
+  // Slot 0 becomes (V, W) of order m (the latest sectoral step), and with
+  // `pair` those of order m + 1 from one more sectoral step; slot 1 (the older
+  // degree) is zero.
+  void start_columns(std::int32_t m, bool pair) {
+    __m128d first_vw[N];
+    for (int i = 0; i < N; ++i) first_vw[i] = _mm256_castpd256_pd128(sectoral_.c[i]);
+    if (pair) sectoral_step(sectoral_factor(m + 1));
+    for (int i = 0; i < N; ++i) {
+      const __m128d second_vw = pair ? _mm256_castpd256_pd128(sectoral_.c[i]) : _mm_setzero_pd();
+      column_[0].c[i] = _mm256_insertf128_pd(_mm256_castpd128_pd256(first_vw[i]), second_vw, 1);
+      column_[1].c[i] = _mm256_setzero_pd();
+    }
+  }
+
+  // The vertical steps of the first column (degrees m + 1 .. degree) and, when
+  // there is one, of the second (one degree ahead).
+  void run_columns(std::int32_t degree, const Column& first, const Column* second) {
+    HeldTerm held[buffered_terms];
+    int held_count = 0;
+    const std::int32_t m = first.m;
+    add_terms<0>(first, second, m, degree, held, held_count);
+    for (std::int32_t step = 1; step <= degree - m; step += 4) {
+      const VerticalFactors a(m + step, m);
+      const VerticalFactors b = second ? VerticalFactors(m + 1 + step, m + 1) : a;
+      const std::int32_t steps = std::min<std::int32_t>(4, degree - m - step + 1);
+      block_step<0>(first, second, m + step, degree, a, b, held, held_count);
+      if (steps > 1) block_step<1>(first, second, m + step, degree, a, b, held, held_count);
+      if (steps > 2) block_step<2>(first, second, m + step, degree, a, b, held, held_count);
+      if (steps > 3) block_step<3>(first, second, m + step, degree, a, b, held, held_count);
+    }
+    // The second column's terms, in their turn.
+    for (int t = 0; t < held_count; ++t)
+      for (int g = 0; g < groups; ++g)
+        U_[g] = _mm256_add_pd(_mm256_add_pd(U_[g], held[t].CV[g]), held[t].SW[g]);
+  }
+
+  // Step `Step` of a block of four: the first column reaches degree n, the
+  // second degree n + 1.
+  template <int Step>
+  void block_step(const Column& first, const Column* second, std::int32_t block_degree,
+                  std::int32_t degree, const VerticalFactors& a, const VerticalFactors& b,
+                  HeldTerm* held, int& held_count) {
+    constexpr int current = Step & 1;
+    vertical_step<current>(pair_factor(a.a[Step], b.a[Step]), pair_factor(a.b[Step], b.b[Step]));
+    add_terms<1 - current>(first, second, block_degree + Step, degree, held, held_count);
+  }
+
+  static __m256d pair_factor(double first, double second) {
+    return _mm256_setr_pd(first, first, second, second);
+  }
+
+  // The older degree's slot becomes a*(ZR*current) - b*(rho*older), lane by
+  // lane, each column with its own factors.
+  template <int Slot>
+  VELMARIS_FLATTEN void vertical_step(__m256d a, __m256d b) {
+    Lanes& older = column_[1 - Slot];
+    const Lanes& current = column_[Slot];
+    for_each_coefficient_descending<K>([&](auto k) {
+      const __m256d up = product_coefficient<K, k>(ZR_.c, current.c);
+      const __m256d down = product_coefficient<K, k>(rho_.c, older.c);
+      older.c[k] = _mm256_sub_pd(_mm256_mul_pd(a, up), _mm256_mul_pd(b, down));
+    });
+  }
+
+  // Adds the first column's term of degree n (from n = 2), and holds back the
+  // second column's term of degree n + 1 (up to the degree of the field).
+  template <int Slot>
+  VELMARIS_FLATTEN void add_terms(const Column& first, const Column* second, std::int32_t n,
+                                  std::int32_t degree, HeldTerm* held, int& held_count) {
+    const bool add_first = n >= 2;
+    const bool hold_second = second && n + 1 >= 2 && n + 1 <= degree;
+    if (!add_first && !hold_second) return;
+    const __m256d cs = hold_second ? _mm256_setr_pd(first.C[n], first.S[n], second->C[n + 1],
+                                                    second->S[n + 1])
+                                   : _mm256_setr_pd(first.C[n], first.S[n], 0.0, 0.0);
+    HeldTerm& slot = held[held_count];
+    for (int g = 0; g < groups; ++g) {
+      __m256d products[4];
+      for (int j = 0; j < 4; ++j) {
+        const int i = 4 * g + j;
+        products[j] = i < N ? _mm256_mul_pd(cs, column_[Slot].c[i]) : _mm256_setzero_pd();
+      }
+      const TermsByProduct terms = regroup_by_product(products);
+      if (add_first) U_[g] = _mm256_add_pd(_mm256_add_pd(U_[g], terms.CV_first), terms.SW_first);
+      if (hold_second) {
+        slot.CV[g] = terms.CV_second;
+        slot.SW[g] = terms.SW_second;
+      }
+    }
+    held_count += hold_second;
+  }
+
+  // (v0, v1, v2, v3) -> (v1, v0, v3, v2)
+  static __m256d swap_within_pairs(__m256d v) { return _mm256_permute_pd(v, 0b0101); }
+  // (v0, v1, v2, v3) -> (v0, v2, v2, v0): the sectoral layout (V, W, W, V)
+  // from V in lane 0 and W in lane 2.
+  static __m256d spread_v_and_w(__m256d v) { return _mm256_permute4x64_pd(v, 0x28); }
+
+  Lanes sectoral_left_;  // (XR, YR, XR, YR)
+  Lanes ZR_;             // in every lane
+  Lanes rho_;
+  Lanes sectoral_;       // (V, W, W, V) of the latest sectoral order
+  Lanes column_[2];      // by slot
+  __m256d U_[groups] = {};  // coefficients 4g .. 4g + 3 of the sum
+};
+
+}  // namespace velmaris

@@ -1,0 +1,16 @@
+#pragma once
+// Moving four-lane packets in and out of vector registers.
+
+#include <immintrin.h>
+
+#include "argument_records.hpp"
+
+namespace velmaris {
+
+inline __m256d load_packet(const LanePacket& packet) { return _mm256_loadu_pd(packet.lane); }
+
+inline void store_packet(LanePacket& packet, __m256d value) {
+  _mm256_storeu_pd(packet.lane, value);
+}
+
+}  // namespace velmaris

@@ -1,0 +1,42 @@
+#pragma once
+// The one input test of an evaluation: r^2 = (x^2 + y^2) + z^2 must be
+// positive and finite (positive subnormals pass).
+
+#include <immintrin.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace velmaris {
+
+// One unsigned comparison on the bit pattern: zero, negative values,
+// infinities and NaN all wrap or land above it.
+inline bool radius_squared_valid(double r2) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &r2, sizeof bits);
+  return bits - 1u < 0x7FEFFFFFFFFFFFFFull;
+}
+
+[[noreturn]] inline void throw_radius_error() {
+  throw std::invalid_argument("Non-finite or zero harmonic radius");
+}
+
+inline void check_radius_squared(double r2) {
+  if (!radius_squared_valid(r2)) throw_radius_error();
+}
+
+// The same test on four points, one per lane: r^2 > 0 and r^2 <= DBL_MAX,
+// both ordered comparisons, accept exactly the patterns the bit test accepts
+// (NaN fails both). r^2 is the constant coefficient of the jet X X + Y Y + Z Z,
+// rounded the same way.
+inline bool radii_valid(__m256d x, __m256d y, __m256d z) {
+  const __m256d r2 =
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z));
+  const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(r2, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                      _mm256_cmp_pd(r2, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
+  return _mm256_movemask_pd(valid) == 0xF;
+}
+
+}  // namespace velmaris

@@ -1,0 +1,153 @@
+// Four points evaluated at once, one per lane: each lane must be the plain
+// recursion at that point to the bit, at every order, for ordinary positions
+// and for positions where the arithmetic overflows or underflows. The vector
+// radius test and the vector recursion factors must agree exactly with their
+// scalar definitions.
+
+#include "potential_lanes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "expect_helpers.hpp"
+#include "plain_algorithms.hpp"
+#include "potential_jet.hpp"
+#include "random_fields.hpp"
+#include "recursion_factors.hpp"
+
+namespace {
+
+using velmaris::Harmonics;
+using velmaris::JetLanes;
+using velmaris::TaylorJet;
+using namespace velmaris_test;
+
+__m256d lanes_of(const Eigen::Vector3d* points, int axis) {
+  return _mm256_setr_pd(points[0][axis], points[1][axis], points[2][axis], points[3][axis]);
+}
+
+// Runs the four-lane kernel on points[0..3] and compares each lane with the
+// plain recursion and with the single-point kernel.
+template <int K>
+::testing::AssertionResult lanes_match(const Harmonics& field, const Eigen::Vector3d* points) {
+  const JetLanes<K> u = velmaris::potential_jet_lanes<K>(field, lanes_of(points, 0),
+                                                         lanes_of(points, 1), lanes_of(points, 2));
+  for (int l = 0; l < 4; ++l) {
+    const Eigen::Vector3d& p = points[l];
+    const TaylorJet<K> lane = u.lane(l);
+    const TaylorJet<K> plain = plain_potential<K>(field, p.x(), p.y(), p.z());
+    const TaylorJet<K> single = velmaris::potential_jet<K>(field, p.x(), p.y(), p.z());
+    auto same = same_bits(lane.c.data(), plain.c.data(), TaylorJet<K>::size);
+    if (same) same = same_bits(single.c.data(), plain.c.data(), TaylorJet<K>::size);
+    if (!same) return same << " (order " << K << ", lane " << l << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void expect_all_orders(const Harmonics& field, const std::vector<Eigen::Vector3d>& points) {
+  // Every point visits every lane.
+  for (std::size_t first = 0; first + 4 <= points.size(); ++first) {
+    SCOPED_TRACE(::testing::Message() << "points " << first << " to " << first + 3);
+    EXPECT_TRUE(lanes_match<1>(field, &points[first]));
+    EXPECT_TRUE(lanes_match<2>(field, &points[first]));
+    EXPECT_TRUE(lanes_match<3>(field, &points[first]));
+  }
+}
+
+TEST(PotentialLanes, EachLaneIsThePlainRecursionBitForBit) {
+  Rng rng(121);
+  const int shapes[][2] = {{2, 0}, {2, 2}, {3, 1}, {5, 5}, {9, 0}, {12, 5}, {20, 20}, {27, 3}};
+  for (const auto& shape : shapes) {
+    for (double scale : {1e-6, 1.0}) {
+      SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
+                                        << ", scale " << scale);
+      const Harmonics field = random_field(rng, shape[0], shape[1], scale);
+      expect_all_orders(field, test_points(rng, 6));
+    }
+  }
+}
+
+// Positions whose r^2 passes the radius test while the jets overflow to
+// infinity and NaN (tiny r) or fade into subnormals and zeros (huge r), mixed
+// with ordinary ones in the same group: no lane may differ from its point's
+// own evaluation, not even in a sign of zero or in which NaN comes out.
+TEST(PotentialLanes, OverflowAndUnderflowStayInTheirLanes) {
+  Rng rng(122);
+  const std::vector<Eigen::Vector3d> points = {
+      {1e-160, 0.0, 0.0}, {0.3, -1.2, 0.8},     {0.0, 9e153, -9e153}, {1e-40, 2e-40, -1e-40},
+      {0.0, 0.0, 1e-5},   {1.3e154, 0.0, 0.0}, {-2.0, 0.0, 0.0},     {1e60, -1e60, 1e59},
+      {0.0, -1e-158, 0.0},
+  };
+  for (const auto& shape : {std::pair{8, 8}, std::pair{30, 30}}) {
+    SCOPED_TRACE(::testing::Message() << "degree " << shape.first);
+    expect_all_orders(random_field(rng, shape.first, shape.second, 1.0), points);
+  }
+}
+
+TEST(PotentialLanes, RadiusTestOfFourLanesIsTheScalarTestOfEach) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Eigen::Vector3d positions[] = {
+      {1.0, 2.0, 3.0},  {0.0, 0.0, 0.0},     {-0.0, 0.0, -0.0},  {nan, 1.0, 1.0},
+      {1.0, -inf, 1.0}, {1e200, 0.0, 0.0},   {1e154, 1e154, 0.0}, {DBL_MAX, 0.0, 0.0},
+      {1e-160, 0.0, 0.0}, {1e-170, 0.0, 0.0}, {1.3e154, 0.0, 0.0}, {0.0, 0.0, -2.5},
+  };
+  const int count = sizeof positions / sizeof positions[0];
+  for (int a = 0; a < count; ++a) {
+    for (int b = 0; b < count; ++b) {
+      // Three ordinary lanes and two chosen ones, in every lane position.
+      Eigen::Vector3d points[4] = {positions[0], positions[11], positions[a], positions[b]};
+      for (int rotation = 0; rotation < 4; ++rotation) {
+        bool expected = true;
+        for (const Eigen::Vector3d& p : points)
+          expected = expected && velmaris::radius_squared_valid((p.x() * p.x() + p.y() * p.y()) +
+                                                                p.z() * p.z());
+        EXPECT_EQ(velmaris::radii_valid(lanes_of(points, 0), lanes_of(points, 1),
+                                        lanes_of(points, 2)),
+                  expected)
+            << "positions " << a << " and " << b << ", rotation " << rotation;
+        std::rotate(points, points + 1, points + 4);
+      }
+    }
+  }
+}
+
+// The factors as the recursion defines them, one at a time in scalar
+// arithmetic.
+double scalar_a(int n, int m) {
+  const double nd = n, md = m;
+  return std::sqrt((4.0 * nd * nd - 1.0) / (nd * nd - md * md));
+}
+
+double scalar_b(int n, int m) {
+  const double nd = n, md = m;
+  if (n == m + 1) return 0.0;
+  return std::sqrt((2.0 * nd + 1.0) * ((nd - 1.0) * (nd - 1.0) - md * md) /
+                   ((2.0 * nd - 3.0) * (nd * nd - md * md)));
+}
+
+TEST(RecursionFactors, FourDegreesAtOnceEqualTheScalarFormulas) {
+  std::vector<int> orders;
+  for (int m = 0; m <= 200; ++m) orders.push_back(m);
+  for (int m : {1000, 4095, 4096, 65535, 1000000}) orders.push_back(m);
+  for (int m : orders) {
+    for (int first = m + 1; first <= m + 240; ++first) {
+      const velmaris::VerticalFactors factors(first, m);
+      for (int s = 0; s < 4; ++s) {
+        const double a = scalar_a(first + s, m), b = scalar_b(first + s, m);
+        ASSERT_TRUE(same_bits(&factors.a[s], &a, 1)) << "a(" << first + s << ", " << m << ")";
+        ASSERT_TRUE(same_bits(&factors.b[s], &b, 1)) << "b(" << first + s << ", " << m << ")";
+      }
+    }
+  }
+}
+
+}  // namespace
