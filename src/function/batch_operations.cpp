@@ -1,33 +1,13 @@
 #include "batch_operations.hpp"
 
 #include <cstdint>
-#include <mutex>
+
+#include "batch_gather.hpp"
+#include "kkt_scatter.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris {
 namespace {
-
-using IndexTable = Eigen::Matrix<std::int32_t, Eigen::Dynamic, Eigen::Dynamic>;
-
-// Column p of an index table; the table's row count is its column stride.
-const std::int32_t* column_of(const IndexTable& table, std::int32_t p) {
-  return table.data() + static_cast<std::int64_t>(p) * table.rows();
-}
-
-// Three entries of `source` for one point. Only a flag of exactly 1 means the
-// entries are consecutive from the first index.
-void gather(const double* source, const std::int32_t* indices, std::int32_t contiguous,
-            double* out) {
-  if (contiguous == 1) {
-    const double* first = source + indices[0];
-    out[0] = first[0];
-    out[1] = first[1];
-    out[2] = first[2];
-  } else {
-    out[0] = source[indices[0]];
-    out[1] = source[indices[1]];
-    out[2] = source[indices[2]];
-  }
-}
 
 void zero3(double* v) { v[0] = v[1] = v[2] = 0.0; }
 
@@ -38,129 +18,6 @@ void adjoint_gradient(const double* J, const double* lambda, double* out) {
     const double partial = lambda[0] * column[0] + lambda[1] * column[1];
     out[j] = partial + lambda[2] * column[2];
   }
-}
-
-// Where a point's entries sit among its fifteen KKT entries. Column c holds
-// H(c..2, c) from hessian_offset[c], then J(0..2, c) from jacobian_offset[c].
-constexpr int hessian_offset[3] = {0, 6, 11};
-constexpr int jacobian_offset[3] = {3, 8, 12};
-
-// The KKT value array with the lookup tables that say where and under which
-// lock each entry is added.
-struct KktTarget {
-  double* values;
-  const std::int32_t* locations;
-  const std::int32_t* lock_index;
-  ColumnMutexes& mutexes;
-};
-
-KktTarget kkt_target(KktMatrix& kkt, const VectorView<const std::int32_t>& kkt_locations,
-                     const VectorView<const std::int32_t>& column_lock_index,
-                     ColumnMutexes& column_mutexes) {
-  return {kkt.valuePtr(), kkt_locations.data, column_lock_index.data, column_mutexes};
-}
-
-// `entries` points at the locations of one point's first KKT entry.
-void add_jacobian_column(const KktTarget& kkt, const std::int32_t* entries, const double* J,
-                         int c) {
-  const std::int32_t* at = entries + jacobian_offset[c];
-  kkt.values[at[0]] += J[3 * c];
-  kkt.values[at[1]] += J[3 * c + 1];
-  kkt.values[at[2]] += J[3 * c + 2];
-}
-
-void add_hessian_column(const KktTarget& kkt, const std::int32_t* entries, const double* H,
-                        int c) {
-  const std::int32_t* at = entries + hessian_offset[c];
-  for (int r = c; r < 3; ++r) kkt.values[at[r - c]] += H[r + 3 * c];
-}
-
-// Lock index -1 marks a column the caller does not share between threads.
-void lock_column(ColumnMutexes& mutexes, std::int32_t k) {
-  if (k != -1) mutexes[k].lock();
-}
-
-void unlock_column(ColumnMutexes& mutexes, std::int32_t k) {
-  if (k != -1) mutexes[k].unlock();
-}
-
-// One column lock at a time, each held only for its own three additions.
-void scatter_jacobian(const KktTarget& kkt, const BatchIndexRecord& record, std::int32_t p,
-                      const double* J) {
-  const std::int32_t* entries = kkt.locations + record.kkt_starts[p];
-  if (record.jacobian_unlocked) {
-    for (int c = 0; c < 3; ++c) add_jacobian_column(kkt, entries, J, c);
-    return;
-  }
-  const std::int32_t* inputs = column_of(record.input_indices, p);
-  for (int c = 0; c < 3; ++c) {
-    const std::int32_t k = kkt.lock_index[inputs[c]];
-    lock_column(kkt.mutexes, k);
-    add_jacobian_column(kkt, entries, J, c);
-    unlock_column(kkt.mutexes, k);
-  }
-}
-
-// The Hessian entries of a column always go in under its lock; the Jacobian
-// entries only when the caller has not switched their locking off.
-void scatter_jacobian_and_hessian(const KktTarget& kkt, const BatchIndexRecord& record,
-                                  std::int32_t p, const double* J, const double* H) {
-  const std::int32_t* entries = kkt.locations + record.kkt_starts[p];
-  const std::int32_t* inputs = column_of(record.input_indices, p);
-  const bool unlocked = record.jacobian_unlocked;
-  for (int c = 0; c < 3; ++c) {
-    const std::int32_t k = kkt.lock_index[inputs[c]];
-    lock_column(kkt.mutexes, k);
-    add_hessian_column(kkt, entries, H, c);
-    if (unlocked) unlock_column(kkt.mutexes, k);
-    add_jacobian_column(kkt, entries, J, c);
-    if (!unlocked) unlock_column(kkt.mutexes, k);
-  }
-}
-
-// Points are evaluated four at a time, one point per lane, each recursion
-// factor and coefficient serving all four. A group whose four radii pass is
-// evaluated in one pass and its outputs are written point by point in the
-// order of the single-point loop, so values, adjoint gradients and KKT
-// additions come out the same, and a lock failure leaves the same outputs
-// written. A group that holds a failing point goes point by point, so the
-// failure leaves exactly what the single-point loop leaves; so do the last
-// points of a batch that fill no group.
-constexpr std::int32_t group_size = 4;
-
-// Lane l of `lanes` (three packets) as three contiguous doubles.
-void lane_of(const LanePacket* lanes, int l, double* out) {
-  for (int k = 0; k < 3; ++k) out[k] = lanes[k].lane[l];
-}
-
-// Gathers points first .. first + 3 of a table into lanes 0 to 3.
-void gather_lanes(const double* source, const IndexTable& indices,
-                  const Eigen::Matrix<std::int32_t, Eigen::Dynamic, 1>& contiguous,
-                  std::int32_t first, LanePacket* lanes) {
-  for (int l = 0; l < group_size; ++l) {
-    double v[3];
-    gather(source, column_of(indices, first + l), contiguous[first + l], v);
-    for (int k = 0; k < 3; ++k) lanes[k].lane[l] = v[k];
-  }
-}
-
-// Runs points first .. last - 1 of `points` in ascending order: whole groups
-// through run_group when all four radii pass, everything else through
-// run_point.
-template <class Points>
-void run_in_groups(Points& points, const double* X, const BatchIndexRecord& record,
-                   std::int32_t first, std::int32_t last) {
-  std::int32_t p = first;
-  for (; last - p >= group_size; p += group_size) {
-    LanePacket x[3];
-    gather_lanes(X, record.input_indices, record.input_contiguous, p, x);
-    if (radii_valid(x)) {
-      points.run_group(p, x);
-    } else {
-      for (std::int32_t q = p; q < p + group_size; ++q) points.run_point(q);
-    }
-  }
-  for (; p < last; ++p) points.run_point(p);
 }
 
 // Operation 1.

@@ -119,11 +119,11 @@ class ColumnPairRecursion {
   // degree) is zero.
   void start_columns(std::int32_t m, bool pair) {
     __m128d first_vw[N];
-    for (int i = 0; i < N; ++i) first_vw[i] = _mm256_castpd256_pd128(sectoral_.c[i]);
+    for (int i = 0; i < N; ++i) first_vw[i] = lower_half(sectoral_.c[i]);
     if (pair) sectoral_step(sectoral_factor(m + 1));
     for (int i = 0; i < N; ++i) {
-      const __m128d second_vw = pair ? _mm256_castpd256_pd128(sectoral_.c[i]) : _mm_setzero_pd();
-      column_[0].c[i] = _mm256_insertf128_pd(_mm256_castpd128_pd256(first_vw[i]), second_vw, 1);
+      const __m128d second_vw = pair ? lower_half(sectoral_.c[i]) : _mm_setzero_pd();
+      column_[0].c[i] = join_halves(first_vw[i], second_vw);
       column_[1].c[i] = _mm256_setzero_pd();
     }
   }
@@ -208,6 +208,12 @@ class ColumnPairRecursion {
 
   // (v0, v1, v2, v3) -> (v1, v0, v3, v2)
   static __m256d swap_within_pairs(__m256d v) { return _mm256_permute_pd(v, 0b0101); }
+  // (v0, v1, v2, v3) -> (v0, v1): of the sectoral layout, (V, W)
+  static __m128d lower_half(__m256d v) { return _mm256_castpd256_pd128(v); }
+  // (l0, l1), (h0, h1) -> (l0, l1, h0, h1)
+  static __m256d join_halves(__m128d low, __m128d high) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+  }
   // (v0, v1, v2, v3) -> (v0, v2, v2, v0): the sectoral layout (V, W, W, V)
   // from V in lane 0 and W in lane 2.
   static __m256d spread_v_and_w(__m256d v) { return _mm256_permute4x64_pd(v, 0x28); }
