@@ -1,4 +1,5 @@
 #include "classic_vw_baseline.hpp"
+#include "vw_recursion_factors.hpp"
 
 #include <cmath>
 
@@ -9,22 +10,6 @@ namespace {
 // Montenbruck & Gill times N(n, m) / N(n+1, m'), N(n, m) being
 // sqrt((2 - delta_m0)(2n + 1)(n - m)! / (n + m)!), the 1/2 of the m > 0
 // formulas folded in.
-
-double sectoral_factor(int m) {
-  return m == 1 ? std::sqrt(3.0) : std::sqrt((2.0 * m + 1.0) / (2.0 * m));
-}
-
-double vertical_a(int n, int m) {
-  const double nd = n, md = m;
-  return std::sqrt((4.0 * nd * nd - 1.0) / (nd * nd - md * md));
-}
-
-double vertical_b(int n, int m) {
-  if (n < m + 2) return 0.0;
-  const double nd = n, md = m;
-  return std::sqrt((2.0 * nd + 1.0) * ((nd - 1.0) * (nd - 1.0) - md * md) /
-                   ((2.0 * nd - 3.0) * (nd * nd - md * md)));
-}
 
 double degree_ratio(int n) { return (2.0 * n + 1.0) / (2.0 * n + 3.0); }
 

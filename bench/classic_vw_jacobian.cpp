@@ -1,4 +1,5 @@
 #include "classic_vw_jacobian.hpp"
+#include "vw_recursion_factors.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,22 +34,6 @@ double target_factor(int n, int m, long double kappa, int t, int q) {
   const long double ratio =
       from / (2.0L * (2 * t + 1)) * factorial_ratio(n - m, t + k) * factorial_ratio(t - k, n + m);
   return static_cast<double>(sign * kappa * std::sqrt(ratio));
-}
-
-double sectoral_factor(int m) {
-  return m == 1 ? std::sqrt(3.0) : std::sqrt((2.0 * m + 1.0) / (2.0 * m));
-}
-
-double vertical_a(int n, int m) {
-  const double nd = n, md = m;
-  return std::sqrt((4.0 * nd * nd - 1.0) / (nd * nd - md * md));
-}
-
-double vertical_b(int n, int m) {
-  if (n < m + 2) return 0.0;
-  const double nd = n, md = m;
-  return std::sqrt((2.0 * nd + 1.0) * ((nd - 1.0) * (nd - 1.0) - md * md) /
-                   ((2.0 * nd - 3.0) * (nd * nd - md * md)));
 }
 
 }  // namespace
