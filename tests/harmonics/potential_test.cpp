@@ -206,6 +206,19 @@ TEST(Potential, GeneralFieldsMatchTheOracle) {
   }
 }
 
+// The potential jet of every order at p has the plain recursion's bits.
+void expect_plain_recursion_bits(const Harmonics& field, const Eigen::Vector3d& p) {
+  const auto u1 = potential_jet<1>(field, p.x(), p.y(), p.z());
+  const auto u2 = potential_jet<2>(field, p.x(), p.y(), p.z());
+  const auto u3 = potential_jet<3>(field, p.x(), p.y(), p.z());
+  const auto e1 = plain_potential<1>(field, p.x(), p.y(), p.z());
+  const auto e2 = plain_potential<2>(field, p.x(), p.y(), p.z());
+  const auto e3 = plain_potential<3>(field, p.x(), p.y(), p.z());
+  EXPECT_TRUE(same_bits(u1.c.data(), e1.c.data(), 4)) << "order 1 at " << p.transpose();
+  EXPECT_TRUE(same_bits(u2.c.data(), e2.c.data(), 10)) << "order 2 at " << p.transpose();
+  EXPECT_TRUE(same_bits(u3.c.data(), e3.c.data(), 20)) << "order 3 at " << p.transpose();
+}
+
 // However the recursion is organised (unrolled, in vector lanes), it must
 // perform the defined operations in the defined order: same bits as the plain
 // step-by-step recursion, for fields of every shape and coefficient size.
@@ -218,15 +231,7 @@ TEST(Potential, BitIdenticalToThePlainRecursion) {
                                         << ", scale " << scale);
       const Harmonics field = random_field(rng, shape[0], shape[1], scale);
       for (const Eigen::Vector3d& p : test_points(rng, 15)) {
-        const auto u1 = potential_jet<1>(field, p.x(), p.y(), p.z());
-        const auto u2 = potential_jet<2>(field, p.x(), p.y(), p.z());
-        const auto u3 = potential_jet<3>(field, p.x(), p.y(), p.z());
-        const auto e1 = plain_potential<1>(field, p.x(), p.y(), p.z());
-        const auto e2 = plain_potential<2>(field, p.x(), p.y(), p.z());
-        const auto e3 = plain_potential<3>(field, p.x(), p.y(), p.z());
-        EXPECT_TRUE(same_bits(u1.c.data(), e1.c.data(), 4)) << "order 1 at " << p.transpose();
-        EXPECT_TRUE(same_bits(u2.c.data(), e2.c.data(), 10)) << "order 2 at " << p.transpose();
-        EXPECT_TRUE(same_bits(u3.c.data(), e3.c.data(), 20)) << "order 3 at " << p.transpose();
+        expect_plain_recursion_bits(field, p);
       }
     }
   }
@@ -243,15 +248,7 @@ TEST(Potential, LongColumnsBitIdenticalToThePlainRecursion) {
     SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]);
     const Harmonics field = random_field(rng, shape[0], shape[1], 1.0);
     for (const Eigen::Vector3d& p : {Eigen::Vector3d{0.3, -0.9, 0.7}, random_point(rng, 1.0, 1.2)}) {
-      const auto u1 = potential_jet<1>(field, p.x(), p.y(), p.z());
-      const auto u2 = potential_jet<2>(field, p.x(), p.y(), p.z());
-      const auto u3 = potential_jet<3>(field, p.x(), p.y(), p.z());
-      const auto e1 = plain_potential<1>(field, p.x(), p.y(), p.z());
-      const auto e2 = plain_potential<2>(field, p.x(), p.y(), p.z());
-      const auto e3 = plain_potential<3>(field, p.x(), p.y(), p.z());
-      EXPECT_TRUE(same_bits(u1.c.data(), e1.c.data(), 4)) << "order 1 at " << p.transpose();
-      EXPECT_TRUE(same_bits(u2.c.data(), e2.c.data(), 10)) << "order 2 at " << p.transpose();
-      EXPECT_TRUE(same_bits(u3.c.data(), e3.c.data(), 20)) << "order 3 at " << p.transpose();
+      expect_plain_recursion_bits(field, p);
     }
   }
 }
