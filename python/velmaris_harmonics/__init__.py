@@ -20,14 +20,18 @@ precision or vanish at mid-to-high latitudes, and the loaders warn
 
 from .errors import ModelFileError, NumericalRangeWarning
 from .functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
+from .iau_rotation import IAURotation
 from .icgem import load_icgem
+from .inertial_functions import inertial_acceleration
 from .model import GravityModel
 from .model_files import load_model
 from .numerical_range import NUMERICAL_DEGREE_LIMIT
 from .shadr import load_shadr
+from .uniform_rotation import UniformRotation
 
 __all__ = [
     "GravityModel", "ModelFileError", "NumericalRangeWarning", "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
+    "UniformRotation", "IAURotation", "inertial_acceleration",
 ]

@@ -1,0 +1,60 @@
+"""The field of a turning body, as an ASSET function of inertial position and time."""
+
+from __future__ import annotations
+
+import numpy as np
+
+from .asset_import import vector_functions
+from .functions import _scales, nondimensional_acceleration
+from .model import GravityModel
+
+# With R9 = R(t) column-major, Rᵀ a = _SUM_COLUMNS · (_SPREAD_COMPONENTS · a ∘ R9): each
+# component a_i meets R_ij at entry i + 3j, and output j sums entries 3j … 3j + 2.
+_SPREAD_COMPONENTS = np.vstack([np.eye(3)] * 3)
+_SUM_COLUMNS = np.kron(np.eye(3), np.ones((1, 3)))
+
+
+def inertial_acceleration(model: GravityModel, rotation, length_unit: float = 1.0, time_unit: float = 1.0,
+                          degree: int | None = None, order: int | None = None, central: bool = False):
+    """The perturbing acceleration of a turning body, in an inertial frame.
+
+    a(x, t) = R(t)ᵀ · a_body(R(t) · x), with a_body that of
+    ``perturbing_acceleration`` and R(t) the ``rotation`` (inertial axes to
+    body axes; ``UniformRotation``, ``UniformRotation.from_spice`` or
+    ``IAURotation``). With ``central=True`` the central term −μ x / |x|³ is
+    added. Use this one whenever positions are inertial, which they are in
+    almost every ASSET dynamics; ``perturbing_acceleration`` is for positions
+    already in the body-fixed frame.
+
+    Args:
+        rotation: gives R(t) with t in seconds from the rotation's epoch.
+        length_unit, time_unit: metres and seconds in the caller's units, as
+            for ``perturbing_acceleration``.
+        degree, order: the truncation, as for ``nondimensional_acceleration``.
+
+    Returns:
+        An ASSET VectorFunction of 4 inputs, the inertial position (x, y, z)
+        and the time t from the rotation's epoch, all in the caller's units,
+        and 3 outputs, the inertial acceleration. In an ODE, where time follows
+        the state, pass the position and the time stacked::
+
+            XtU = oc.ODEArguments(6, 0)
+            r, v, t = XtU.head3(), XtU.segment3(3), XtU[6]
+            a = -mu * r.normalized_power3() + gravity.eval(vf.stack([r, t]))
+    """
+    vf = vector_functions()
+    mu, rho = _scales(model, length_unit, time_unit)
+    field = nondimensional_acceleration(model, degree, order)
+
+    inputs = vf.Arguments(4)
+    position, time = inputs.head3(), inputs[3]
+    rotation_matrix = rotation.matrix_expression(time if time_unit == 1.0 else time * time_unit)
+    body_position = vf.matmul(vf.ColMatrix(rotation_matrix, 3, 3), position * (1.0 / rho))
+    body_acceleration = field.eval(body_position)
+    # Rᵀ · a_body as linear maps around one element-wise product, so that ASSET
+    # evaluates the field once for all its derivatives.
+    spread = vf.matmul(_SPREAD_COMPONENTS * (mu / (rho * rho)), body_acceleration)
+    acceleration = vf.matmul(_SUM_COLUMNS, vf.cwiseProduct(spread, rotation_matrix))
+    if central:
+        acceleration = acceleration - position.normalized_power3() * mu
+    return acceleration
