@@ -4,13 +4,18 @@
    gravitational parameter and Earth radius 1): value and exact derivatives
    at one position, beside finite differences.
 2. A low Earth orbit propagated by ASSET's integrator under two-body gravity
-   and under two-body gravity plus the field.
+   and under two-body gravity plus the field, which turns with the Earth.
 3. Re-targeting in the full field with ASSET's optimal-control phases: the
    departure impulse that hits the two-body arrival position, and the
    minimum-energy low-thrust arc that reaches the two-body arrival state.
 
 Everything is solved in ASSET's canonical units (Earth radius, sqrt(R^3/GM));
 results are printed in km, km/s and m/s.
+
+Frames: the field's coefficients are fixed to the Earth. Part 1 evaluates it
+at a body-fixed position. The orbit is propagated in an inertial frame, so its
+dynamics rotate the field with the Earth (a uniform spin about the z axis,
+Greenwich on the x axis at departure): a(r, t) = R(t)^T f(R(t) r).
 """
 
 import time
@@ -20,6 +25,7 @@ import numpy as np
 import asset_asrl.Astro as astro
 import asset_asrl.OptimalControl as oc
 import asset_asrl.VectorFunctions as vf
+import velmaris_harmonics as vh
 import velmaris_harmonics_native as harmonics
 
 # EGM2008, tide-free, fully normalised: (n, m): (C, S).
@@ -45,6 +51,7 @@ TIME_UNIT_S = np.sqrt(RADIUS_KM**3 / GM_KM3_S2)
 SPEED_UNIT_KM_S = RADIUS_KM / TIME_UNIT_S
 ACCELERATION_UNIT_M_S2 = GM_KM3_S2 / RADIUS_KM**2 * 1000.0
 
+EARTH_RATE = 7.292115e-5  # rad/s, about the z axis
 THREADS = 2  # the machines this runs on have two cores
 TIME_INDEX = 6  # ODE inputs: position 0-2, velocity 3-5, time 6, controls 7-9
 
@@ -56,6 +63,19 @@ def earth_field(degree=4):
         if n <= degree:
             C[n, m], S[n, m] = c, s
     return C, S
+
+
+def earth_model(degree=4):
+    C, S = earth_field(degree)
+    return vh.GravityModel("EGM2008", GM_KM3_S2 * 1e9, RADIUS_KM * 1e3, degree, degree, C, S)
+
+
+def inertial_field(degree=4, order=None, rate=EARTH_RATE):
+    """The field at an inertial position and time, in canonical units; rate 0 freezes it."""
+    # IAU convention: with the pole on z, W = -90 deg puts Greenwich on the x axis.
+    greenwich_on_x = vh.UniformRotation(rate, angle_at_epoch=-np.pi / 2)
+    return vh.inertial_acceleration(earth_model(degree), greenwich_on_x,
+                                    length_unit=RADIUS_KM * 1e3, time_unit=TIME_UNIT_S, order=order)
 
 
 # ---------------------------------------------------------------- printing
@@ -118,10 +138,10 @@ def show_matrix(title, analytic, reference=None, check="finite-difference check"
 
 def field_derivatives(field):
     heading("EGM2008 degree and order 4: value and exact derivatives")
-    x = np.array([0.62, -0.85, 0.58])  # about 1.2 Earth radii
+    x = np.array([0.62, -0.85, 0.58])  # about 1.2 Earth radii, body-fixed axes
     multipliers = np.array([0.3, -1.2, 0.8])
     value, jacobian, adjoint_gradient, adjoint_hessian = field.computeall(x, multipliers)
-    print(f"position {x} Earth radii ({km(x)}), multipliers {multipliers}")
+    print(f"body-fixed position {x} Earth radii ({km(x)}), multipliers {multipliers}")
     show_matrix("acceleration (GM/R^2 units)", value)
     print(f"  = {value * ACCELERATION_UNIT_M_S2} m/s^2")
     show_matrix("Jacobian", jacobian, central_difference(field.compute, x))
@@ -134,16 +154,17 @@ def field_derivatives(field):
 # ------------------------------------------------------------- 2. dynamics
 
 class GravityODE(oc.ODEBase):
-    """Two-body gravity plus an optional harmonic field; optional thrust
-    acceleration as three controls."""
+    """Two-body gravity plus an optional harmonic field in inertial axes (a
+    function of position and time); optional thrust acceleration as three
+    controls."""
 
     def __init__(self, field=None, thrust=False):
         controls = 3 if thrust else 0
         XtU = oc.ODEArguments(6, controls)
-        r, v = XtU.head3(), XtU.segment3(3)
+        r, v, t = XtU.head3(), XtU.segment3(3), XtU[TIME_INDEX]
         acceleration = -r.normalized_power3()
         if field is not None:
-            acceleration = acceleration + field.eval(r)
+            acceleration = acceleration + field.eval(vf.stack([r, t]))
         if thrust:
             acceleration = acceleration + XtU.tail3()
         super().__init__(vf.stack([v, acceleration]), 6, controls)
@@ -169,6 +190,8 @@ def propagation(models, start, duration):
     show_rsw("full field vs two-body", full[0:3] - two_body[0:3], frame, RADIUS_KM, "km")
     show_rsw("degrees 3-4 beyond J2", full[0:3] - finals["two-body + J2"][0:3],
              frame, RADIUS_KM, "km")
+    show_rsw("the same field frozen in space, not turning with the Earth",
+             finals["EGM2008 4x4, frozen"][0:3] - full[0:3], frame, RADIUS_KM, "km")
     return two_body
 
 
@@ -250,11 +273,11 @@ def main():
           f"time unit {TIME_UNIT_S:.3f} s, speed unit {SPEED_UNIT_KM_S:.6f} km/s")
     field_derivatives(field)
 
-    C2, S2 = earth_field(degree=2)
     models = {
         "two-body": GravityODE(),
-        "two-body + J2": GravityODE(harmonics.acceleration_function(C2, S2, 2, 0)),
-        "two-body + EGM2008 4x4": GravityODE(field),
+        "two-body + J2": GravityODE(inertial_field(degree=2, order=0)),
+        "two-body + EGM2008 4x4": GravityODE(inertial_field()),
+        "EGM2008 4x4, frozen": GravityODE(inertial_field(rate=0.0)),
     }
     altitude_km, inclination_deg = 550.0, 51.6
     elements = np.array([(RADIUS_KM + altitude_km) / RADIUS_KM, 0.001,
@@ -269,7 +292,7 @@ def main():
 
     guess = models["two-body"].integrator(0.01).integrate_dense(start, duration, 200)
     departure_impulse(models["two-body + EGM2008 4x4"], start, arrival, guess)
-    low_thrust(GravityODE(field, thrust=True), start, arrival, guess)
+    low_thrust(GravityODE(inertial_field(), thrust=True), start, arrival, guess)
     print(f"\nDemo finished in {time.perf_counter() - started:.2f} s")
 
 

@@ -8,7 +8,12 @@ A pure-Python companion of the extension ``velmaris_harmonics_native``:
 - ``nondimensional_acceleration(model)`` is the extension's function (GM = 1,
   reference radius = 1); ``perturbing_acceleration(model, length_unit,
   time_unit)`` is a = GM/R² · f(x/R) in the caller's units, and
-  ``total_acceleration`` adds the central term.
+  ``total_acceleration`` adds the central term. All three take body-fixed
+  positions.
+- ``inertial_acceleration(model, rotation, ...)`` takes an inertial position
+  and the time: R(t)ᵀ · a(R(t) x), with R(t) from ``UniformRotation`` (IAU
+  convention, or matched to a SPICE frame by ``UniformRotation.from_spice``)
+  or ``IAURotation`` (periodic terms; ``IAURotation.moon``).
 - ``python -m velmaris_harmonics map MODEL --degree N --altitude H`` draws the
   radial perturbing acceleration over longitude and latitude.
 

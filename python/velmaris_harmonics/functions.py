@@ -15,8 +15,9 @@ def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
                                 order: int | None = None) -> vf.VectorFunction:
     """The field as the extension gives it: GM = 1, reference radius = 1.
 
-    Maps a position in reference radii (x / R) to the perturbing acceleration
-    of degrees 2 … ``degree`` and orders 0 … ``order``, in units of GM / R².
+    Maps a body-fixed position in reference radii (x / R) to the perturbing
+    acceleration of degrees 2 … ``degree`` and orders 0 … ``order``, in units
+    of GM / R², in the same body-fixed axes.
     The model's (N + 1)-square C and S are passed whole: the extension needs
     square matrices larger than the degree, finite throughout.
 
@@ -39,6 +40,11 @@ def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_
     it exactly. The scale is the model's reference radius, never the body's
     mean radius.
 
+    The position is body-fixed, in the axes of the model's coefficients: the
+    right function for dynamics written in the body's frame. For an inertial
+    position, as in almost every ASSET dynamics, use
+    ``inertial_acceleration``, which turns the field with the body.
+
     Args:
         length_unit: metres in the caller's length unit (1000 for km, the
             reference radius for canonical units).
@@ -58,7 +64,7 @@ def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_
 
 def total_acceleration(model: GravityModel, length_unit: float = 1.0, time_unit: float = 1.0,
                        degree: int | None = None, order: int | None = None) -> vf.VectorFunction:
-    """The central term −μ x / |x|³ plus perturbing_acceleration, same arguments and units."""
+    """The central term −μ x / |x|³ plus perturbing_acceleration, same arguments, units and body-fixed axes."""
     mu, _ = _scales(model, length_unit, time_unit)
     position = vf.Arguments(3)
     central = position.normalized_power3() * (-mu)
