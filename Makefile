@@ -16,7 +16,7 @@ ASSET_VENV_NUMPY1 := .venv-asset-numpy1
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
-        product-wheel real-platform test-real test-companion bench demo clean
+        product-wheel real-platform test-real test-companion bench bench-rotation demo clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -80,6 +80,10 @@ test: test-cpp test-asan test-tsan test-python test-real test-companion
 bench: build
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+# What turning the field with the Earth costs in ASSET's dynamics and phases.
+bench-rotation: real-platform
+	$(ASSET_VENV)/bin/python bench/rotation_bench.py
 
 demo: real-platform
 	$(ASSET_VENV)/bin/python -u demo/demo.py

@@ -230,17 +230,26 @@ def departure_impulse(full_ode, start, arrival, guess):
     print(f"  integrator check: miss {miss_mm:.2f} mm (uncorrected: {drift_km:.3f} km)")
 
 
+CONTROLS = [7, 8, 9]
+
+
+def low_thrust_phase(thrust_ode, start, arrival, guess, segments=30):
+    """Minimum-energy thrust between two fixed states in a fixed time."""
+    state_and_time = list(range(TIME_INDEX + 1))
+    with_controls = [np.concatenate([point, np.zeros(3)]) for point in guess]
+    phase = thrust_ode.phase("LGL7", with_controls, segments)
+    phase.addBoundaryValue("Front", state_and_time, start)
+    phase.addBoundaryValue("Back", state_and_time, arrival)
+    phase.addIntegralObjective(0.5 * vf.Arguments(3).squared_norm(), CONTROLS)
+    configure(phase)
+    return phase
+
+
 def low_thrust(thrust_ode, start, arrival, guess):
     heading("Minimum-energy low thrust that reaches the two-body arrival state in the full field")
     duration = arrival[TIME_INDEX]
-    state_and_time = list(range(TIME_INDEX + 1))
-    controls = [7, 8, 9]
-    with_controls = [np.concatenate([point, np.zeros(3)]) for point in guess]
-    phase = thrust_ode.phase("LGL7", with_controls, 30)
-    phase.addBoundaryValue("Front", state_and_time, start)
-    phase.addBoundaryValue("Back", state_and_time, arrival)
-    phase.addIntegralObjective(0.5 * vf.Arguments(3).squared_norm(), controls)
-    configure(phase)
+    controls = CONTROLS
+    phase = low_thrust_phase(thrust_ode, start, arrival, guess)
     print("  optimizing: LGL7 collocation, 30 segments, thrust acceleration free ...")
     begin = time.perf_counter()
     flag = phase.optimize()
@@ -258,6 +267,23 @@ def low_thrust(thrust_ode, start, arrival, guess):
     miss_mm = np.linalg.norm(flown[0:3] - arrival[0:3]) * RADIUS_KM * 1e6
     speed_miss_mm_s = np.linalg.norm(flown[3:6] - arrival[3:6]) * SPEED_UNIT_KM_S * 1e6
     print(f"  integrator check: miss {miss_mm:.2f} mm, {speed_miss_mm_s:.4f} mm/s")
+
+
+# -------------------------------------------------------------------- orbit
+
+ALTITUDE_KM, INCLINATION_DEG = 550.0, 51.6
+ORBIT_ELEMENTS = np.array([(RADIUS_KM + ALTITUDE_KM) / RADIUS_KM, 0.001,
+                           np.radians(INCLINATION_DEG), np.radians(30.0), 0.0, 0.0])
+DURATION = 120 * 60 / TIME_UNIT_S
+
+
+def departure_state():
+    """Inertial position and velocity, and time 0."""
+    return np.append(astro.classic_to_cartesian(ORBIT_ELEMENTS, 1.0), 0.0)
+
+
+def two_body_guess(start, duration):
+    return GravityODE().integrator(0.01).integrate_dense(start, duration, 200)
 
 
 # -------------------------------------------------------------------- main
@@ -279,18 +305,15 @@ def main():
         "two-body + EGM2008 4x4": GravityODE(inertial_field()),
         "EGM2008 4x4, frozen": GravityODE(inertial_field(rate=0.0)),
     }
-    altitude_km, inclination_deg = 550.0, 51.6
-    elements = np.array([(RADIUS_KM + altitude_km) / RADIUS_KM, 0.001,
-                         np.radians(inclination_deg), np.radians(30.0), 0.0, 0.0])
-    start = np.append(astro.classic_to_cartesian(elements, 1.0), 0.0)
-    period_min = 2 * np.pi * np.sqrt(elements[0]**3) * TIME_UNIT_S / 60
-    heading(f"Orbit: {altitude_km:.0f} km altitude, inclination {inclination_deg} deg, "
-            f"eccentricity {elements[1]}, period {period_min:.1f} min")
+    start = departure_state()
+    period_min = 2 * np.pi * np.sqrt(ORBIT_ELEMENTS[0]**3) * TIME_UNIT_S / 60
+    heading(f"Orbit: {ALTITUDE_KM:.0f} km altitude, inclination {INCLINATION_DEG} deg, "
+            f"eccentricity {ORBIT_ELEMENTS[1]}, period {period_min:.1f} min")
     show_state("departure", start)
-    duration = 120 * 60 / TIME_UNIT_S
+    duration = DURATION
     arrival = propagation(models, start, duration)
 
-    guess = models["two-body"].integrator(0.01).integrate_dense(start, duration, 200)
+    guess = two_body_guess(start, duration)
     departure_impulse(models["two-body + EGM2008 4x4"], start, arrival, guess)
     low_thrust(GravityODE(inertial_field(), thrust=True), start, arrival, guess)
     print(f"\nDemo finished in {time.perf_counter() - started:.2f} s")
