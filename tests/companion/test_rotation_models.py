@@ -118,6 +118,10 @@ def test_spice_refusals_keep_spices_message(body, inertial, message):
         vh.UniformRotation.from_spice(body, inertial, 0.0)
 
 
-def test_spice_rotation_refuses_non_finite_epoch():
-    with pytest.raises(ValueError, match="^et must be finite, not nan"):
-        vh.UniformRotation.from_spice("ITRF93", "J2000", math.nan)
+@pytest.mark.parametrize("make", [
+    lambda: vh.UniformRotation.from_spice("ITRF93", "J2000", math.nan),
+    lambda: vh.IAURotation.moon(math.nan),
+], ids=["spice", "moon"])
+def test_non_finite_epoch_is_refused(make):
+    with pytest.raises(ValueError, match="^(et|epoch) must be finite, not nan"):
+        make()

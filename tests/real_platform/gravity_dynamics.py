@@ -1,5 +1,10 @@
 """Two-body gravity plus a perturbing acceleration as an ASSET ODE, and the
-arc that the dynamics tests follow."""
+arc that the dynamics tests follow.
+
+Frames: these tests exercise the field inside ASSET's dynamics, not a real
+body. The state is in the field's own (body-fixed) axes with the body held
+still, so the field sees the state's position as it is. Inertial dynamics of a
+turning body use velmaris_harmonics.inertial_acceleration (companion tests)."""
 
 import asset_asrl.OptimalControl as oc
 import asset_asrl.VectorFunctions as vf

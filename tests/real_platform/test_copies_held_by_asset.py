@@ -48,7 +48,7 @@ def as_expression(asset, f):
 
 def as_ode_right_hand_side(asset, f):
     oc, vf = asset.OptimalControl, asset.VectorFunctions
-    X = oc.ODEArguments(6, 0)
+    X = oc.ODEArguments(6, 0)  # position in the field's axes, the body held still
     return oc.ode_x.ode(vf.stack([X.segment3(3), f.eval(X.head3())]), 6).vf()
 
 

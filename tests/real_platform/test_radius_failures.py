@@ -75,6 +75,6 @@ def test_solver_starting_at_the_origin_fails_cleanly(asset, function):
 ], ids=["integrate", "integrate_stm"])
 def test_integration_from_the_origin_fails_cleanly(asset, function, integrate):
     oc, vf = asset.OptimalControl, asset.VectorFunctions
-    X = oc.ODEArguments(6, 0)
+    X = oc.ODEArguments(6, 0)  # position in the field's axes, the body held still
     ode = oc.ode_x.ode(vf.stack([X.segment3(3), function.eval(X.head3())]), 6)
     raises_bad_radius(lambda: integrate(ode.integrator(0.1), np.zeros(7)))
