@@ -85,6 +85,8 @@ def test_spice_rotation_matches_pxform_and_angular_velocity_at_its_epoch(epoch):
     step = 1.0
     derivative = (rotation.matrix(step) - rotation.matrix(-step)) / (2 * step)
     np.testing.assert_allclose(derivative, transform[3:6, 0:3], rtol=0, atol=1e-9 * EARTH_RATE)
+    exact = rotation.matrix_expression(vf.Arguments(1)[0]).jacobian(np.zeros(1))[:, 0]
+    np.testing.assert_allclose(exact, transform[3:6, 0:3].flatten(order="F"), rtol=0, atol=1e-12 * EARTH_RATE)
     assert rotation.rate == pytest.approx(EARTH_RATE, rel=1e-6)
     # The spin axis is near the pole, not on it: polar motion and precession.
     assert 0 < math.pi / 2 - rotation.pole_declination < math.radians(1.0)
