@@ -52,7 +52,7 @@ class GravityModel:
     tide_system: str = "unknown"
     error_kind: str = "no"
     source: str = ""
-    details: Mapping[str, float] = field(default_factory=dict)
+    details: Mapping[str, float | str] = field(default_factory=dict)
 
     def __post_init__(self) -> None:
         if not (math.isfinite(self.gm) and self.gm > 0):
