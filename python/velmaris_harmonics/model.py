@@ -31,14 +31,16 @@ class GravityModel:
         file_normalization: what the file held, "fully_normalized" or
             "unnormalized" (then converted).
         tide_system: the file's tide system ("zero_tide", "tide_free",
-            "mean_tide" or "unknown"); no conversion is made.
+            "mean_tide" or "unknown"); no conversion is made. A text that is
+            none of these gives "unknown" and is kept in
+            ``details["tide_system"]``.
         error_kind: the kind of the file's standard deviations ("no",
             "calibrated", "formal", "calibrated_and_formal", or "unspecified"
             for SHADR); the standard deviations themselves are not kept.
         source: the path the model was read from.
         details: further header values of the format (for SHADR the GM
             uncertainty in m³/s² and the reference longitude and latitude in
-            degrees).
+            degrees; for ICGEM an unrecognised tide system's text).
     """
 
     name: str
