@@ -12,11 +12,18 @@ JOBS     ?= 2
 # The real asset_asrl 0.5.1 from PyPI, beside NumPy 2 and NumPy 1.26.
 ASSET_VENV        := .venv-asset
 ASSET_VENV_NUMPY1 := .venv-asset-numpy1
+# The product's wheel where asset_asrl is not installed, and the companion's
+# tests that need NumPy alone: model files, GravityModel, pickles.
+NO_ASSET_VENV := .venv-no-asset
+NUMPY_ONLY_COMPANION_TESTS := $(addprefix tests/companion/,test_without_asset.py test_icgem_loading.py \
+  test_shadr_loading.py test_malformed_files.py test_cut_short_files.py test_missing_records.py \
+  test_compressed_files.py test_lenient_headers.py test_large_file.py test_model_pickling.py)
 
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
-        product-wheel real-platform test-real test-companion bench bench-rotation demo clean
+        product-wheel real-platform test-real test-companion test-companion-without-asset bench \
+        bench-rotation demo clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -65,11 +72,16 @@ test-real: build real-platform
 	$(ASSET_VENV)/bin/python -m pytest -q tests/real_platform
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/real_platform
 
-# The companion package velmaris_harmonics (model files, units, map) on the real platform.
-test-companion: real-platform
+# The companion package velmaris_harmonics (model files, units, map) on the
+# real platform, and its files and models without asset_asrl.
+test-companion: real-platform test-companion-without-asset
 	bash scripts/install-real-platform.sh $(ASSET_VENV_NUMPY1) "numpy==1.26.*"
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
+
+test-companion-without-asset: product-wheel
+	bash scripts/install-without-asset.sh $(NO_ASSET_VENV)
+	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
 
 test: test-cpp test-asan test-tsan test-python test-real test-companion
 

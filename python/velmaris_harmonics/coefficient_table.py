@@ -27,7 +27,7 @@ class CoefficientTable:
         # Line of the record that set each (n, m), 0 while unset: finds duplicates.
         self._line = np.zeros((size, size), dtype=np.int64)
         # Records still to come for the field's terms (n >= 2): none means complete.
-        self._missing = sum(min(n, file_order) + 1 for n in range(2, degree + 1))
+        self._missing = self.expected
 
     def wants(self, n: int, m: int) -> bool:
         """Check (n, m) against the file's limits; True when it lies in the requested triangle."""
@@ -54,3 +54,20 @@ class CoefficientTable:
     def complete(self) -> bool:
         """Every coefficient the field uses (2 <= n <= degree) has been read."""
         return self._missing == 0
+
+    @property
+    def missing(self) -> int:
+        """How many records of the field's terms (n >= 2) have not been read."""
+        return self._missing
+
+    @property
+    def expected(self) -> int:
+        """How many records the field's terms take: degrees 2 to ``degree``, orders up to the file's."""
+        return sum(min(n, self.file_order) + 1 for n in range(2, self.degree + 1))
+
+    def first_missing(self) -> tuple[int, int]:
+        """(n, m) of the first unread record of the field's terms, in the files' order: by degree, then order."""
+        n, m = np.indices(self._line.shape)
+        unread = (self._line == 0) & (n >= 2) & (m <= n) & (m <= self.file_order)
+        first = np.flatnonzero(unread)[0]  # row-major: degree first, then order
+        return int(n.flat[first]), int(m.flat[first])

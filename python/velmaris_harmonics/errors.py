@@ -24,6 +24,10 @@ class NumericalRangeWarning(UserWarning):
     """A model asked for beyond the degree up to which the field's results hold."""
 
 
+class MissingCoefficientsWarning(UserWarning):
+    """A model read with ``missing_as_zero=True`` from a file that leaves records out."""
+
+
 def detached(error: ModelFileError) -> ModelFileError:
     """The error without its traceback and chained causes.
 

@@ -5,9 +5,7 @@ from __future__ import annotations
 import math
 import operator
 
-import asset_asrl.VectorFunctions as vf
-import velmaris_harmonics_native as native
-
+from .asset_imports import native, vf
 from .model import GravityModel
 
 

@@ -13,6 +13,7 @@ from typing import Sequence
 
 import numpy as np
 
+from .asset_imports import vf
 from .rotation_matrices import finite, frame_rotation
 
 SECONDS_PER_DAY = 86400.0
@@ -61,7 +62,7 @@ class _Angle:
         f = math.sin if self.function == "sin" else math.cos
         return total + sum(a * f(periodic[k]) for a, k in self.terms)
 
-    def expression(self, seconds, periodic, vf):
+    def expression(self, seconds, periodic):
         total = seconds * self.linear + self.constant
         if self.quadratic != 0.0:
             total = total + seconds * seconds * self.quadratic
@@ -145,17 +146,14 @@ class IAURotation:
 
     def matrix_expression(self, seconds):
         """R(t) as an ASSET expression: 9 outputs, column-major (see UniformRotation)."""
-        from .asset_import import vector_functions
-
-        vf = vector_functions()
-        periodic = [angle.expression(seconds, (), vf) for angle in self._periodic]
-        angles = vf.stack([self._prime_meridian.expression(seconds, periodic, vf),
-                           -self._declination.expression(seconds, periodic, vf) + math.pi / 2,
-                           self._right_ascension.expression(seconds, periodic, vf) + math.pi / 2])
-        return _euler_313(vf).eval(angles)
+        periodic = [angle.expression(seconds, ()) for angle in self._periodic]
+        angles = vf.stack([self._prime_meridian.expression(seconds, periodic),
+                           -self._declination.expression(seconds, periodic) + math.pi / 2,
+                           self._right_ascension.expression(seconds, periodic) + math.pi / 2])
+        return _euler_313().eval(angles)
 
 
-def _euler_313(vf):
+def _euler_313():
     """Rz(a) · Rx(b) · Rz(c) of the arguments (a, b, c), column-major."""
     angles = vf.Arguments(3)
     ca, sa = vf.cos(angles[0]), vf.sin(angles[0])

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 from .errors import ModelFileError
+from .file_lines import BYTE_ORDER_MARK
 from .file_numbers import BadNumber, parse_count, parse_real
 
 _KEYWORDS = ("product_type", "modelname", "earth_gravity_constant", "gravity_constant",
@@ -11,10 +12,18 @@ _REQUIRED = ("product_type", "modelname", "radius", "max_degree", "errors")
 SIGMA_COLUMNS = {"no": 0, "calibrated": 2, "formal": 2, "calibrated_and_formal": 4}
 """Standard-deviation columns that follow C and S on each record, by the ``errors`` keyword."""
 _NORMS = ("fully_normalized", "unnormalized")
+TIDE_SYSTEMS = ("zero_tide", "tide_free", "mean_tide", "unknown")
+"""The values of ``tide_system`` that the ICGEM format documents."""
 
 
 class IcgemHeader:
-    """The header's values, checked; ``values`` maps each keyword to (text, line)."""
+    """The header's values, checked; ``values`` maps each keyword (lower case) to (text, line).
+
+    Keywords and the words of ``product_type``, ``errors``, ``norm`` and
+    ``tide_system`` are read in any letter case. A ``tide_system`` that is none
+    of the documented values becomes "unknown", and ``details`` keeps the
+    file's text under "tide_system".
+    """
 
     def __init__(self, path, values, end_line):
         for keyword in _REQUIRED:
@@ -25,7 +34,7 @@ class IcgemHeader:
             raise ModelFileError(path, end_line, "the header lacks the keyword 'earth_gravity_constant' "
                                                  "(or 'gravity_constant')")
         product_type, line = values["product_type"]
-        if product_type.split()[0] != "gravity_field":
+        if product_type.split()[0].lower() != "gravity_field":
             raise ModelFileError(path, line, f"product_type {product_type!r} is not a gravity field")
         self.modelname = values["modelname"][0]
         self.gm = _positive(path, values, gm_keyword)
@@ -36,7 +45,7 @@ class IcgemHeader:
             raise ModelFileError(path, line, f"max_degree is {self.max_degree}; a field needs degree 2 or more")
         self.errors = _choice(path, values, "errors", tuple(SIGMA_COLUMNS), None)
         self.norm = _choice(path, values, "norm", _NORMS, "fully_normalized")
-        self.tide_system = values["tide_system"][0].split()[0] if "tide_system" in values else "unknown"
+        self.tide_system, self.details = _tide_system(values)
 
 
 def _parsed(path, line, text, keyword, parse):
@@ -58,21 +67,32 @@ def _choice(path, values, keyword, allowed, default):
     if keyword not in values:
         return default
     text, line = values[keyword]
-    word = text.split()[0]
+    word = text.split()[0].lower()
     if word not in allowed:
         raise ModelFileError(path, line, f"{keyword} {word!r} is not one of {', '.join(allowed)}")
     return word
 
 
+def _tide_system(values):
+    """(tide system, details): a documented value, or "unknown" with the file's text kept."""
+    if "tide_system" not in values:
+        return "unknown", {}
+    text = values["tide_system"][0]
+    word = text.split()[0].lower().replace("-", "_")
+    return (word, {}) if word in TIDE_SYSTEMS else ("unknown", {"tide_system": text})
+
+
 def read_header(path, lines):
-    """Keyword values up to end_of_head, with their lines; returns (header, end line)."""
+    """Keyword values up to end_of_head from numbered lines; returns (header, end line)."""
     values: dict[str, tuple[str, int]] = {}
     line_number = 0
-    for line_number, text in enumerate(lines, start=1):
+    for line_number, text in lines:
+        if not values:
+            text = text.replace(BYTE_ORDER_MARK, "")  # editors put one before the first keyword
         fields = text.split(maxsplit=1)
         if not fields:
             continue
-        keyword = fields[0]
+        keyword = fields[0].lower()
         if keyword == "end_of_head":
             return IcgemHeader(path, values, line_number), line_number
         if keyword not in _KEYWORDS:

@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import numpy as np
 
-from .asset_import import vector_functions
+from .asset_imports import vf
 from .functions import _scales, nondimensional_acceleration
 from .model import GravityModel
 
@@ -42,7 +42,6 @@ def inertial_acceleration(model: GravityModel, rotation, length_unit: float = 1.
             r, v, t = XtU.head3(), XtU.segment3(3), XtU[6]
             a = -mu * r.normalized_power3() + gravity.eval(vf.stack([r, t]))
     """
-    vf = vector_functions()
     mu, rho = _scales(model, length_unit, time_unit)
     field = nondimensional_acceleration(model, degree, order)
 

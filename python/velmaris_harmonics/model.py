@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import dataclasses
 import math
 import types
 from dataclasses import dataclass, field
@@ -10,9 +11,13 @@ from typing import Mapping
 import numpy as np
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, eq=False)
 class GravityModel:
     """One spherical-harmonic gravity model, in SI units, read-only.
+
+    A model pickles (for process pools and clusters: ship the model, build
+    its ASSET functions in the worker) and compares equal, value by value, to
+    its copies.
 
     Attributes:
         name: the model's name (ICGEM ``modelname``; for SHADR the file's stem
@@ -31,14 +36,16 @@ class GravityModel:
         file_normalization: what the file held, "fully_normalized" or
             "unnormalized" (then converted).
         tide_system: the file's tide system ("zero_tide", "tide_free",
-            "mean_tide" or "unknown"); no conversion is made.
+            "mean_tide" or "unknown"); no conversion is made. A text that is
+            none of these gives "unknown" and is kept in
+            ``details["tide_system"]``.
         error_kind: the kind of the file's standard deviations ("no",
             "calibrated", "formal", "calibrated_and_formal", or "unspecified"
             for SHADR); the standard deviations themselves are not kept.
         source: the path the model was read from.
         details: further header values of the format (for SHADR the GM
             uncertainty in m³/s² and the reference longitude and latitude in
-            degrees).
+            degrees; for ICGEM an unrecognised tide system's text).
     """
 
     name: str
@@ -52,7 +59,7 @@ class GravityModel:
     tide_system: str = "unknown"
     error_kind: str = "no"
     source: str = ""
-    details: Mapping[str, float] = field(default_factory=dict)
+    details: Mapping[str, float | str] = field(default_factory=dict)
 
     def __post_init__(self) -> None:
         if not (math.isfinite(self.gm) and self.gm > 0):
@@ -72,3 +79,21 @@ class GravityModel:
             array.flags.writeable = False
             object.__setattr__(self, label, array)
         object.__setattr__(self, "details", types.MappingProxyType(dict(self.details)))
+
+    def __eq__(self, other: object) -> bool:
+        if type(other) is not type(self):
+            return NotImplemented
+        return all(np.array_equal(mine, theirs) if isinstance(mine, np.ndarray) else mine == theirs
+                   for mine, theirs in zip(_values(self), _values(other)))
+
+    __hash__ = None  # the arrays are not hashable
+
+    def __reduce__(self):
+        # Rebuilt through the constructor: the checks run again, the arrays come back
+        # read-only and ``details`` a read-only view (a view itself does not pickle).
+        return type(self), tuple(dict(value) if isinstance(value, types.MappingProxyType) else value
+                                 for value in _values(self))
+
+
+def _values(model: GravityModel) -> list:
+    return [getattr(model, f.name) for f in dataclasses.fields(model)]

@@ -5,18 +5,28 @@ from __future__ import annotations
 import itertools
 import os
 
+from .file_lines import numbered_lines
 from .icgem import load_icgem
 from .model import GravityModel
 from .shadr import load_shadr
 
 
-def load_model(path: str | os.PathLike[str], max_degree: int | None = None) -> GravityModel:
+def load_model(path: str | os.PathLike[str], max_degree: int | None = None, *,
+               missing_as_zero: bool = False) -> GravityModel:
     """Read an ICGEM file (it has an ``end_of_head`` line) or else a SHADR table.
 
-    ``max_degree``, the result, the errors and the warnings are those of
-    load_icgem and load_shadr.
+    Either may be gzip-compressed. ``max_degree``, ``missing_as_zero``, the
+    result, the errors and the warnings are those of load_icgem and load_shadr.
     """
-    with open(path, encoding="latin-1") as lines:
-        is_icgem = os.fspath(path).endswith(".gfc") or any(
-            line.split()[:1] == ["end_of_head"] for line in itertools.islice(lines, 5000))
-    return load_icgem(path, max_degree) if is_icgem else load_shadr(path, max_degree)
+    name = os.fspath(path).lower()
+    is_icgem = name.endswith(".gfc") or name.endswith(".gfc.gz")
+    if not is_icgem:
+        with numbered_lines(path) as lines:
+            is_icgem = any(_first_word(text) == "end_of_head" for _, text in itertools.islice(lines, 5000))
+    load = load_icgem if is_icgem else load_shadr
+    return load(path, max_degree, missing_as_zero=missing_as_zero)
+
+
+def _first_word(text):
+    words = text.split(maxsplit=1)
+    return words[0].lower() if words else ""

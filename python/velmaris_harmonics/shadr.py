@@ -7,7 +7,9 @@ from pathlib import Path
 
 from .coefficient_table import CoefficientError, CoefficientTable
 from .errors import ModelFileError, detached
+from .file_lines import BYTE_ORDER_MARK, CUT_INSIDE_RECORD, ends_its_line, numbered_lines
 from .file_numbers import BadNumber, parse_count, parse_real
+from .missing_records import check_complete
 from .model import GravityModel
 from .normalisation import normalise_in_place
 from .numerical_range import warn_beyond_numerical_range
@@ -21,21 +23,29 @@ _NORMALIZATION = {0: "unnormalized", 1: "fully_normalized"}
 
 
 def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
-               name: str | None = None) -> GravityModel:
-    """Read a gravity field from a PDS SHADR table (.tab).
+               name: str | None = None, *, missing_as_zero: bool = False) -> GravityModel:
+    """Read a gravity field from a PDS SHADR table (.tab), plain or gzip-compressed.
 
     Args:
         path: the table. Its first line is the header record, comma-separated:
             reference radius (km), GM (km³/s²), GM uncertainty (km³/s²),
             degree, order, normalization state (1 fully normalised, 0
-            unnormalised), reference longitude and latitude (degrees). Each
-            further line is one coefficient record: degree n, order m, C, S,
-            σC, σS. Fortran ``D`` exponents are read; blank lines are skipped.
+            unnormalised), reference longitude and latitude (degrees); a
+            UTF-8 byte-order mark may precede it. Each further line is one
+            coefficient record: degree n, order m, C, S, σC, σS. Fortran ``D``
+            exponents are read; blank lines are skipped. Every record of
+            degrees 2 up to the header's order must be there, each ending
+            with a line end (a table cut inside its last number has none). A
+            gzip-compressed table is told by its contents and read as if
+            plain, with the line numbers of the uncompressed text.
         max_degree: the highest degree to read (2 … the header's degree);
             None reads and checks the whole table. Only that triangle is
             allocated, and with a cap reading stops once all of its
             coefficients (degrees 2 up) are in.
-        name: the model's name; by default the file's stem.
+        name: the model's name; by default the file's stem (without .gz).
+        missing_as_zero: read missing records of degrees 2 up as zeros, with a
+            MissingCoefficientsWarning that says how many; by default such a
+            table is refused, since one cut short at a line end looks the same.
 
     Returns:
         A GravityModel in SI units: GM converted to m³/s², the reference
@@ -48,22 +58,30 @@ def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
             record with fields missing, a truncated record, a bad or
             non-finite number, a degree above the header's, an order above
             the degree or the header's order, the same (n, m) twice, an empty
-            file. The message names the file and the line; nothing is kept.
+            file — and for one cut short: records missing (the message names
+            the first missing degree and order and the line where reading
+            stopped), a last record without its line end, compressed data
+            that stops early. The message names the file and the line;
+            nothing is kept.
         ValueError: for a ``max_degree`` argument outside 2 … the header's.
 
     Warns:
         NumericalRangeWarning: when the degree read exceeds
         NUMERICAL_DEGREE_LIMIT (1900).
+        MissingCoefficientsWarning: with ``missing_as_zero``, when records
+            are missing.
     """
     try:
-        return _read(path, max_degree, name)
+        return _read(path, max_degree, name, missing_as_zero)
     except ModelFileError as error:
         raise detached(error) from None
 
 
-def _read(path, cap, name):
-    with open(path, encoding="latin-1") as lines:
-        first = next(lines, None)
+def _read(path, cap, name, missing_as_zero):
+    with numbered_lines(path) as lines:
+        line_number, first = next(lines, (1, None))
+        if first is not None:
+            first = first.replace(BYTE_ORDER_MARK, "")
         if first is None or not first.strip():
             raise ModelFileError(path, 1, "the file is empty" if first is None
                                  else "the first line must be the header record")
@@ -75,11 +93,13 @@ def _read(path, cap, name):
         warn_beyond_numerical_range(degree, path)
         stop_when_complete = cap is not None  # a full read checks the file to its end
         table = CoefficientTable(degree, header.degree, header.order)
-        for line_number, text in enumerate(lines, start=2):
+        for line_number, text in lines:
             if stop_when_complete and table.complete:
                 break
             if not text.strip():
                 continue
+            if not ends_its_line(text):
+                raise ModelFileError(path, line_number, CUT_INSIDE_RECORD)
             try:
                 n_text, m_text, c_text, s_text, *sigmas = _fields(text, _RECORD_FIELDS, "coefficient record")
                 n = parse_count(n_text, "the degree")
@@ -92,10 +112,13 @@ def _read(path, cap, name):
                     table.put(n, m, c, s, line_number)
             except (BadNumber, CoefficientError, _RecordError) as problem:
                 raise ModelFileError(path, line_number, str(problem)) from None
+        else:
+            line_number += 1  # the whole file is read: reading stopped after its last line
+        check_complete(table, path, line_number, missing_as_zero)
     if header.normalization == "unnormalized":
         normalise_in_place(table.C, table.S)
     return GravityModel(
-        name=name if name is not None else Path(path).stem,
+        name=name if name is not None else _stem(path),
         gm=header.gm_km3 * 1e9, reference_radius=header.radius_km * 1e3,
         max_degree=degree, max_order=min(degree, header.order), C=table.C, S=table.S,
         file_normalization=header.normalization, tide_system="unknown", error_kind="unspecified",
@@ -106,6 +129,12 @@ def _read(path, cap, name):
 
 class _RecordError(ValueError):
     pass
+
+
+def _stem(path):
+    """The file's name without its suffix, and without .gz before that."""
+    name = Path(path)
+    return (name.with_suffix("") if name.suffix.lower() == ".gz" else name).stem
 
 
 def _fields(text, names, what):

@@ -6,6 +6,7 @@ import math
 
 import numpy as np
 
+from .asset_imports import vf
 from .rotation_matrices import column_major, finite, frame_rotation
 
 # Rz(W) = I + sin W · _Z_SINE + (1 − cos W) · _Z_VERSINE, the frame rotation about z.
@@ -95,9 +96,6 @@ class UniformRotation:
         seconds. ``asset_asrl.VectorFunctions.ColMatrix(R, 3, 3)`` makes it a
         matrix (``RowMatrix`` its transpose).
         """
-        from .asset_import import vector_functions
-
-        vf = vector_functions()
         theta = seconds * self.rate + self.angle_at_epoch
         m0, m1, m2 = (column_major(m) for m in self._terms)
         return vf.sin(theta) * m1 + (1.0 - vf.cos(theta)) * m2 + m0

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 def icgem_text(coefficients, *, max_degree=4, errors="no", norm="fully_normalized",
                modelname="EGM96", gm="0.3986004415E+15", radius="0.6378136300E+07",
-               gm_keyword="earth_gravity_constant", omit=(), extra_records=()):
+               gm_keyword="earth_gravity_constant", tide_system="tide_free", omit=(), extra_records=()):
     """An ICGEM file: header keywords (``omit`` leaves some out), then one gfc line per coefficient.
 
     ``coefficients`` maps (n, m) to (C, S) texts; with errors other than 'no'
@@ -14,7 +14,7 @@ def icgem_text(coefficients, *, max_degree=4, errors="no", norm="fully_normalize
     """
     header = {
         "product_type": "gravity_field", "modelname": modelname, gm_keyword: gm, "radius": radius,
-        "max_degree": str(max_degree), "errors": errors, "norm": norm, "tide_system": "tide_free",
+        "max_degree": str(max_degree), "errors": errors, "norm": norm, "tide_system": tide_system,
     }
     lines = ["written by the companion's tests", "begin_of_head ====="]
     lines += [f"{keyword:<26} {value}" for keyword, value in header.items() if keyword not in omit]

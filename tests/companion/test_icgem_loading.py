@@ -33,7 +33,8 @@ def test_record_is_read_only(egm96_gfc):
 
 def test_fortran_exponents_and_other_body_keyword(tmp_path):
     # Planetary files name the constant gravity_constant; old files write D exponents.
-    coefficients = {(2, 0): ("-0.484165371736D-03", "0.0D+00"), (2, 2): ("0.243914352398d-05", "-1.40016683654D-6")}
+    coefficients = {(2, 0): ("-0.484165371736D-03", "0.0D+00"), (2, 1): ("0.0D+00", "0.0D+00"),
+                    (2, 2): ("0.243914352398d-05", "-1.40016683654D-6")}
     path = tmp_path / "fortran.gfc"
     path.write_text(icgem_text(coefficients, max_degree=2, gm_keyword="gravity_constant", gm="0.4902800118D+13"))
     model = vh.load_icgem(path)

@@ -18,7 +18,7 @@ def gfc(*records, **header):
 
 
 def tab(*records, **header):
-    """The lunar-like SHADR table (records on lines 2 to 6) with ``records`` on lines 7 and on."""
+    """The lunar-like SHADR table (records on lines 2 to 8) with ``records`` on lines 9 and on."""
     lines = [shadr_header(**{"degree": 3, "order": 3, **header})]
     lines += [shadr_record(n, m, c, s) for (n, m), (c, s) in LUNAR_COEFFICIENTS.items()]
     return "\r\n".join(lines + list(records)) + "\r\n"
@@ -56,17 +56,17 @@ MALFORMED = [
      "this one has 7"),
     ("bad header number", "model.tab", tab().replace("1.7380000000000000E+03", "1.738E+03km", 1), 1,
      "bad number '1.738E+03km' for the reference radius"),
-    ("truncated record", "model.tab", tab("    3,    2, 1.0E-06, 2.0E-06, 1.0E-12"), 7,
+    ("truncated record", "model.tab", tab("    3,    2, 1.0E-06, 2.0E-06, 1.0E-12"), 9,
      "a coefficient record has 6 comma-separated fields (degree, order, C, S, sigma C, sigma S), this one has 5"),
-    ("bad number", "model.tab", tab(shadr_record(3, 2, "1.0E-0.6", "0.0")), 7, "bad number '1.0E-0.6' for C"),
-    ("degree above the header's", "model.tab", tab(shadr_record(4, 0, "1.0E-06", "0.0")), 7,
+    ("bad number", "model.tab", tab(shadr_record(3, 2, "1.0E-0.6", "0.0")), 9, "bad number '1.0E-0.6' for C"),
+    ("degree above the header's", "model.tab", tab(shadr_record(4, 0, "1.0E-06", "0.0")), 9,
      "degree 4 is above the file's maximum degree 3"),
-    ("order above degree", "model.tab", tab(shadr_record(2, 3, "1.0E-06", "0.0")), 7, "order 3 is above degree 2"),
-    ("order above the header's", "model.tab", tab(shadr_record(3, 3, "1.0E-06", "0.0"), order=2), 7,
+    ("order above degree", "model.tab", tab(shadr_record(2, 3, "1.0E-06", "0.0")), 9, "order 3 is above degree 2"),
+    ("order above the header's", "model.tab", tab(order=2), 8,
      "order 3 is above the file's maximum order 2"),
-    ("same (n, m) twice", "model.tab", tab(shadr_record(2, 2, "1.0E-06", "0.0")), 7,
+    ("same (n, m) twice", "model.tab", tab(shadr_record(2, 2, "1.0E-06", "0.0")), 9,
      "coefficients of degree 2 and order 2 given twice, first on line 4"),
-    ("infinity", "model.tab", tab(shadr_record(3, 2, "Infinity", "0.0")), 7, "non-finite value 'Infinity' for C"),
+    ("infinity", "model.tab", tab(shadr_record(3, 2, "Infinity", "0.0")), 9, "non-finite value 'Infinity' for C"),
     ("empty file", "model.tab", "", 1, "the file is empty"),
 ]
 

@@ -62,7 +62,7 @@ def test_loaders_warn_above_the_limit(tmp_path, name, text, cap, warns):
     load = vh.load_icgem if name.endswith(".gfc") else vh.load_shadr
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        model = load(path, max_degree=cap)
+        model = load(path, max_degree=cap, missing_as_zero=True)  # one record of ~1.8 million
     range_warnings = [w for w in caught if issubclass(w.category, vh.NumericalRangeWarning)]
     assert len(range_warnings) == (1 if warns else 0)
     if warns:

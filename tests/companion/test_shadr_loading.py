@@ -19,7 +19,6 @@ def test_table_gives_si_values_and_its_coefficients(lunar_shadr):
     assert model.details["gm_uncertainty"] == pytest.approx(1e5)
     for (n, m), (c, s) in LUNAR_COEFFICIENTS.items():
         assert (model.C[n, m], model.S[n, m]) == (float(c), float(s))
-    assert model.C[3, 2] == model.C[3, 3] == 0.0  # left out of the table
 
 
 def test_name_and_cap(lunar_shadr):
@@ -30,9 +29,11 @@ def test_name_and_cap(lunar_shadr):
 
 def test_order_of_field_below_its_degree(tmp_path):
     path = tmp_path / "order2.tab"
-    path.write_text(shadr_text({(2, 0): ("1.0E-04", "0.0"), (3, 2): ("2.0E-06", "1.0E-06")}, degree=3, order=2))
+    coefficients = {(n, m): (f"{n}.{m}E-06", "1.0E-06" if m else "0.0") for n in (2, 3) for m in range(3)}
+    path.write_text(shadr_text(coefficients, degree=3, order=2))
     model = vh.load_shadr(path)
     assert (model.max_degree, model.max_order) == (3, 2)
+    assert (model.C[3, 2], model.C[3, 3]) == (3.2e-6, 0.0)
     with pytest.raises(ValueError, match="order 3 is outside 0 ... 2"):
         vh.nondimensional_acceleration(model, order=3)
 
@@ -40,8 +41,8 @@ def test_order_of_field_below_its_degree(tmp_path):
 def test_unnormalized_state_is_converted(tmp_path):
     # Normalised C22 = unnormalised C22 · sqrt(4! / (2 · 5 · 0!)), from factorials.
     path = tmp_path / "unnormalized.tab"
-    path.write_text(shadr_text({(2, 0): ("-2.0E-04", "0.0"), (2, 2): ("2.0E-05", "-1.0E-05")}, degree=2, order=2,
-                               normalization=0))
+    path.write_text(shadr_text({(2, 0): ("-2.0E-04", "0.0"), (2, 1): ("0.0", "0.0"), (2, 2): ("2.0E-05", "-1.0E-05")},
+                               degree=2, order=2, normalization=0))
     model = vh.load_shadr(path)
     assert model.file_normalization == "unnormalized"
     assert model.C[2, 0] == pytest.approx(-2.0e-4 / math.sqrt(5), rel=1e-15)

@@ -46,14 +46,17 @@ def test_companion_stub_matches_the_runtime_signatures():
 
 
 def parameters(function):
-    """(name, has a default) of each parameter of a stub function."""
+    """(name, has a default, keyword only) of each parameter of a stub function."""
     arguments = function.args.args
     with_default = len(arguments) - len(function.args.defaults)
-    return [(a.arg, i >= with_default) for i, a in enumerate(arguments)]
+    keyword_only = [(a.arg, default is not None, True)
+                    for a, default in zip(function.args.kwonlyargs, function.args.kw_defaults)]
+    return [(a.arg, i >= with_default, False) for i, a in enumerate(arguments)] + keyword_only
 
 
 def runtime_parameters(callable_):
-    return [(p.name, p.default is not inspect.Parameter.empty) for p in inspect.signature(callable_).parameters.values()]
+    return [(p.name, p.default is not inspect.Parameter.empty, p.kind is inspect.Parameter.KEYWORD_ONLY)
+            for p in inspect.signature(callable_).parameters.values()]
 
 
 def test_companion_is_marked_typed():
