@@ -7,6 +7,7 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python_common"))
 
 import egm96  # noqa: E402
+import velmaris_harmonics as vh  # noqa: E402
 from lunar_field import LUNAR_COEFFICIENTS  # noqa: E402
 from model_texts import icgem_text, shadr_text  # noqa: E402
 
@@ -17,6 +18,12 @@ def egm96_gfc(tmp_path):
     path = tmp_path / "egm96_degree4.gfc"
     path.write_text(icgem_text(egm96.COEFFICIENTS))
     return path
+
+
+@pytest.fixture
+def egm96_model(egm96_gfc):
+    """EGM96 to degree 4, loaded from its file."""
+    return vh.load_icgem(egm96_gfc)
 
 
 @pytest.fixture

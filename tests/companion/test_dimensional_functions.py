@@ -17,11 +17,6 @@ MULTIPLIERS = np.array([0.7, -1.3, 0.4])
 
 
 @pytest.fixture
-def egm96_model(egm96_gfc):
-    return vh.load_icgem(egm96_gfc)
-
-
-@pytest.fixture
 def reference(egm96_model):
     return FieldReference(np.array(egm96_model.C), np.array(egm96_model.S), 4, 4)
 

@@ -20,6 +20,7 @@ import pytest
 
 from fields import random_field
 from gravity_dynamics import FINAL_TIME, START, gravity_ode, two_body_guess
+from phase_through_arc import assert_on_integrated_arc, solve_phase_through_arc
 
 TOLERANCE = 1e-10
 
@@ -30,8 +31,7 @@ def perturbing_field():
     return 2e-3 * C, 2e-3 * S, degree, order
 
 
-def test_phase_finds_the_initial_velocity_of_the_integrated_arc(native, asset,
-                                                                perturbing_field):
+def test_phase_finds_the_initial_velocity_of_the_integrated_arc(native, perturbing_field):
     f = native.acceleration_function(*perturbing_field)
     ode = gravity_ode(lambda r: f.eval(r))
     integrator = ode.integrator(0.01)
@@ -40,18 +40,5 @@ def test_phase_finds_the_initial_velocity_of_the_integrated_arc(native, asset,
     guess = two_body_guess(200)
     assert np.abs(guess[-1][:3] - target[:3]).max() > 1e-2  # the field matters
 
-    phase = ode.phase("LGL7", guess, 24)
-    phase.addBoundaryValue("Front", [0, 1, 2, 6], START[[0, 1, 2, 6]])
-    phase.addBoundaryValue("Back", [0, 1, 2, 6], np.append(target[:3], FINAL_TIME))
-    phase.setThreads(2, 2)
-    phase.optimizer.set_PrintLevel(3)
-    phase.optimizer.set_tols(1e-12, 1e-12, 1e-12, 1e-12)
-    assert phase.solve() == asset.Solvers.ConvergenceFlags.CONVERGED
-
-    trajectory = np.array(phase.returnTraj())
-    np.testing.assert_allclose(trajectory[0], START, rtol=0, atol=TOLERANCE)
-    np.testing.assert_allclose(trajectory[-1], target, rtol=0, atol=TOLERANCE)
-    # Nodes along the way lie on the integrated arc through the phase's first node.
-    for node in trajectory[1::17]:
-        on_arc = integrator.integrate(trajectory[0], node[6])
-        np.testing.assert_allclose(node, on_arc, rtol=0, atol=TOLERANCE)
+    trajectory = solve_phase_through_arc(ode, guess, START, target)
+    assert_on_integrated_arc(trajectory, integrator, START, target, TOLERANCE)
