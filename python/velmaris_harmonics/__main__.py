@@ -1,13 +1,19 @@
-"""Command line: python -m velmaris_harmonics map MODEL --degree N --altitude H [--out map.png]."""
+"""Command line: python -m velmaris_harmonics map MODEL --degree N --altitude H [--from-degree M] [--out map.png]."""
 
 from __future__ import annotations
 
 import argparse
+import math
+import os
 import sys
 
 from .errors import ModelFileError
-from .field_map import draw_map
+from .field_map import draw_map, usable_cores
+from .map_progress import MapProgress
 from .model_files import load_model
+
+# Points × (degree + 1)² below which one process beats starting workers (each imports ASSET).
+_WORK_FOR_ONE_PROCESS = 5e7
 
 
 def main(argv: list[str] | None = None) -> int:
@@ -15,21 +21,74 @@ def main(argv: list[str] | None = None) -> int:
     commands = parser.add_subparsers(dest="command", required=True)
     map_command = commands.add_parser(
         "map", help="PNG map of the radial perturbing acceleration over longitude and latitude")
-    map_command.add_argument("model", help="an ICGEM .gfc file or a PDS SHADR table")
+    map_command.add_argument("model", help="an ICGEM .gfc file or a PDS SHADR table, plain or gzip-compressed")
     map_command.add_argument("--degree", type=int, required=True, help="highest degree to use")
+    map_command.add_argument("--from-degree", type=int, default=2,
+                             help="lowest degree to use (default 2); 3 leaves out J2 and shows the anomalies")
     map_command.add_argument("--altitude", type=float, required=True,
                              help="height above the model's reference radius, km")
     map_command.add_argument("--out", default="map.png", help="PNG file to write (default map.png)")
     map_command.add_argument("--step", type=float, default=1.0, help="grid spacing, degrees (default 1)")
+    map_command.add_argument("--workers", type=int, default=None,
+                             help="processes to share the work (default: one per core for a long map)")
     arguments = parser.parse_args(argv)
+    _check(map_command, arguments)
     try:
         model = load_model(arguments.model, max_degree=arguments.degree)
-        draw_map(model, arguments.degree, arguments.altitude * 1000.0, arguments.out, arguments.step)
-    except (OSError, ModelFileError, ValueError) as error:
-        print(f"error: {error}", file=sys.stderr)
-        return 1
+    except ModelFileError as error:
+        return _failed(error)
+    except ValueError as error:  # a degree the file does not hold
+        map_command.error(f"--degree {arguments.degree}: {error}")
+    except OSError as error:
+        return _failed(error)
+    _check_radius(map_command, arguments.altitude, model.reference_radius)
+    try:
+        draw_map(model, arguments.degree, arguments.altitude * 1000.0, arguments.out, arguments.step,
+                 from_degree=arguments.from_degree, workers=_workers(arguments), progress=MapProgress())
+    except (OSError, ImportError, ValueError) as error:
+        return _failed(error)
     print(f"wrote {arguments.out}")
     return 0
+
+
+def _check(command, arguments):
+    """Refuse, as argparse does (usage, one line, exit 2), arguments no map can have."""
+    if arguments.degree < 2:
+        command.error(f"--degree {arguments.degree}: the field starts at degree 2")
+    if not 2 <= arguments.from_degree <= arguments.degree:
+        command.error(f"--from-degree {arguments.from_degree}: must lie in 2 ... --degree ({arguments.degree})")
+    if not (math.isfinite(arguments.step) and 0 < arguments.step <= 180):
+        command.error(f"--step {arguments.step:g}: the grid spacing must be above 0 and at most 180 degrees")
+    if not math.isfinite(arguments.altitude):
+        command.error(f"--altitude {arguments.altitude:g}: must be a finite number of km")
+    if arguments.workers is not None and arguments.workers < 1:
+        command.error(f"--workers {arguments.workers}: at least 1")
+    folder = os.path.dirname(os.path.abspath(arguments.out))
+    if not os.path.isdir(folder):
+        command.error(f"--out {arguments.out}: the folder {folder} does not exist")
+
+
+def _check_radius(command, altitude_km, reference_radius):
+    """The map's sphere must have a positive radius; below the reference radius it is drawn with a warning."""
+    radius_km = reference_radius / 1000 + altitude_km
+    if radius_km <= 0:
+        command.error(f"--altitude {altitude_km:g}: the map's radius, the reference radius "
+                      f"{reference_radius / 1000:g} km plus the altitude, is {radius_km:g} km; it must be positive")
+    if altitude_km < 0:
+        print(f"warning: --altitude {altitude_km:g} puts the map inside the reference sphere, where the "
+              f"series need not converge; the map shows the truncated series", file=sys.stderr)
+
+
+def _workers(arguments):
+    if arguments.workers is not None:
+        return arguments.workers
+    points = (360 / arguments.step + 1) * (180 / arguments.step + 1)
+    return 1 if points * (arguments.degree + 1) ** 2 < _WORK_FOR_ONE_PROCESS else usable_cores()
+
+
+def _failed(error):
+    print(f"error: {error}", file=sys.stderr)
+    return 1
 
 
 if __name__ == "__main__":

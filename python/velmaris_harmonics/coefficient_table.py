@@ -67,7 +67,8 @@ class CoefficientTable:
 
     def first_missing(self) -> tuple[int, int]:
         """(n, m) of the first unread record of the field's terms, in the files' order: by degree, then order."""
-        n, m = np.indices(self._line.shape)
-        unread = (self._line == 0) & (n >= 2) & (m <= n) & (m <= self.file_order)
-        first = np.flatnonzero(unread)[0]  # row-major: degree first, then order
-        return int(n.flat[first]), int(m.flat[first])
+        for n in range(2, self.degree + 1):
+            unread = np.flatnonzero(self._line[n, :min(n, self.file_order) + 1] == 0)
+            if unread.size:
+                return n, int(unread[0])
+        raise ValueError("no record is missing")

@@ -12,7 +12,7 @@ _REQUIRED = ("product_type", "modelname", "radius", "max_degree", "errors")
 SIGMA_COLUMNS = {"no": 0, "calibrated": 2, "formal": 2, "calibrated_and_formal": 4}
 """Standard-deviation columns that follow C and S on each record, by the ``errors`` keyword."""
 _NORMS = ("fully_normalized", "unnormalized")
-TIDE_SYSTEMS = ("zero_tide", "tide_free", "mean_tide", "unknown")
+_TIDE_SYSTEMS = ("zero_tide", "tide_free", "mean_tide", "unknown")
 """The values of ``tide_system`` that the ICGEM format documents."""
 
 
@@ -79,7 +79,7 @@ def _tide_system(values):
         return "unknown", {}
     text = values["tide_system"][0]
     word = text.split()[0].lower().replace("-", "_")
-    return (word, {}) if word in TIDE_SYSTEMS else ("unknown", {"tide_system": text})
+    return (word, {}) if word in _TIDE_SYSTEMS else ("unknown", {"tide_system": text})
 
 
 def read_header(path, lines):

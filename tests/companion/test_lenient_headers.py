@@ -50,6 +50,7 @@ def test_keywords_and_their_words_in_any_letter_case(tmp_path):
     for word in ("product_type", "gravity_field", "modelname", "earth_gravity_constant", "radius", "max_degree",
                  "errors", "formal", "norm", "fully_normalized", "tide_system", "tide_free", "end_of_head"):
         text = text.replace(word, word.upper() if len(word) % 2 else word.title())
+    text = text.replace("\ngfc", "\nGfc")  # the record key too
     model = load_bytes(tmp_path, text.encode())
     assert (model.name, model.gm, model.error_kind, model.file_normalization, model.tide_system) == (
         "EGM96", egm96.GM, "formal", "fully_normalized", "tide_free")
