@@ -80,7 +80,7 @@ test-companion: real-platform test-companion-without-asset
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
 
 test-companion-without-asset: product-wheel
-	bash scripts/install-without-asset.sh $(NO_ASSET_VENV)
+	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
 	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
 
 test: test-cpp test-asan test-tsan test-python test-real test-companion

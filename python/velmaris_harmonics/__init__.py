@@ -4,7 +4,10 @@ A pure-Python companion of the extension ``velmaris_harmonics_native``:
 
 - ``load_icgem(path, max_degree=None)`` reads an ICGEM ``.gfc`` file and
   ``load_shadr(path, max_degree=None)`` a PDS SHADR table; both return a
-  GravityModel (SI units, fully normalised C and S).
+  GravityModel (SI units, fully normalised C and S). Plain or gzip files;
+  a file that stops before its model is complete, or lacks a record, is
+  refused unless ``missing_as_zero=True``. Models pickle, and the loaders and
+  GravityModel need NumPy alone.
 - ``nondimensional_acceleration(model)`` is the extension's function (GM = 1,
   reference radius = 1); ``perturbing_acceleration(model, length_unit,
   time_unit)`` is a = GM/R² · f(x/R) in the caller's units, and
@@ -23,7 +26,7 @@ precision or vanish at mid-to-high latitudes, and the loaders warn
 (NumericalRangeWarning). See ``velmaris_harmonics.numerical_range``.
 """
 
-from .errors import ModelFileError, NumericalRangeWarning
+from .errors import MissingCoefficientsWarning, ModelFileError, NumericalRangeWarning
 from .functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
 from .iau_rotation import IAURotation
 from .icgem import load_icgem
@@ -35,7 +38,8 @@ from .shadr import load_shadr
 from .uniform_rotation import UniformRotation
 
 __all__ = [
-    "GravityModel", "ModelFileError", "NumericalRangeWarning", "NUMERICAL_DEGREE_LIMIT",
+    "GravityModel", "ModelFileError", "MissingCoefficientsWarning", "NumericalRangeWarning",
+    "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
     "UniformRotation", "IAURotation", "inertial_acceleration",

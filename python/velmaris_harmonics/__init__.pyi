@@ -17,6 +17,8 @@ class ModelFileError(ValueError):
 
 class NumericalRangeWarning(UserWarning): ...
 
+class MissingCoefficientsWarning(UserWarning): ...
+
 class GravityModel:
     name: str
     gm: float
