@@ -39,8 +39,9 @@ def earth_like_model(degree, seed=20):
     for n in range(5, degree + 1):
         C[n, : n + 1] = rng.normal(scale=1e-5 / n**2, size=n + 1)
         S[n, 1 : n + 1] = rng.normal(scale=1e-5 / n**2, size=n)
-    low_C, low_S = demo.earth_field(4)
-    C[:5, :5], S[:5, :5] = low_C, low_S
+    low = min(degree, 4)
+    low_C, low_S = demo.earth_field(low)
+    C[: low + 1, : low + 1], S[: low + 1, : low + 1] = low_C, low_S
     return vh.GravityModel(f"Earth-like {degree}", demo.GM_KM3_S2 * 1e9, demo.RADIUS_KM * 1e3,
                            degree, degree, C, S)
 
