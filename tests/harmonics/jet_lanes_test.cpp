@@ -7,10 +7,13 @@
 #include <random>
 #include <utility>
 
+#include "bit_comparison.hpp"
 #include "jet_lanes.hpp"
 
 namespace velmaris {
 namespace {
+
+using velmaris_test::same_bits;
 
 template <int K>
 TaylorJet<K> random_jet(std::mt19937_64& rng) {
@@ -43,7 +46,7 @@ void expect_lane_products_match(std::mt19937_64& rng) {
       for (int i = 0; i < TaylorJet<K>::size; ++i) {
         double lane_value[4];
         std::memcpy(lane_value, &product.c[i], sizeof lane_value);
-        ASSERT_EQ(std::memcmp(&lane_value[l], &expected.c[i], sizeof(double)), 0)
+        ASSERT_TRUE(same_bits(lane_value[l], expected.c[i]))
             << "order " << K << " lane " << l << " coefficient " << i;
       }
     }
@@ -72,7 +75,9 @@ void expect_coefficients_match(std::mt19937_64& rng) {
       product_coefficient_pair<K, k>(A.c, B.c, C.c, with_b, with_c);
       for (const auto& [got, want] : {std::pair{alone, AB.c[k]}, std::pair{with_b, AB.c[k]},
                                       std::pair{with_c, AC.c[k]}}) {
-        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "order " << K << " coefficient " << k;
+        ASSERT_TRUE(same_bits(reinterpret_cast<const double*>(&got),
+                              reinterpret_cast<const double*>(&want), 4))
+            << "order " << K << " coefficient " << k;
       }
     });
   }

@@ -69,7 +69,8 @@ TEST(PotentialLanes, EachLaneIsThePlainRecursionBitForBit) {
     for (double scale : {1e-6, 1.0}) {
       SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
                                         << ", scale " << scale);
-      const Harmonics field = random_field(rng, shape[0], shape[1], scale);
+      const Harmonics field = random_field(rng, shape[0], shape[1],
+                                           FieldOptions().with_scale(scale));
       expect_all_orders(field, test_points(rng, 6));
     }
   }
@@ -88,7 +89,8 @@ TEST(PotentialLanes, OverflowAndUnderflowStayInTheirLanes) {
   };
   for (const auto& shape : {std::pair{8, 8}, std::pair{30, 30}}) {
     SCOPED_TRACE(::testing::Message() << "degree " << shape.first);
-    expect_all_orders(random_field(rng, shape.first, shape.second, 1.0), points);
+    expect_all_orders(random_field(rng, shape.first, shape.second,
+                                   FieldOptions().with_scale(1.0)), points);
   }
 }
 

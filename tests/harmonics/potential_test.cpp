@@ -17,7 +17,7 @@
 #include "monomial_table.hpp"
 #include "plain_algorithms.hpp"
 #include "random_fields.hpp"
-#include "solid_harmonics_oracle.hpp"
+#include "dual_number_oracle.hpp"
 
 namespace {
 
@@ -157,7 +157,7 @@ TEST(Potential, OracleAgreesWithTheClosedForms) {
     for (int k = 0; k < 10; ++k) {
       const Eigen::Vector3d p = random_point(rng);
       const Derivatives a = differentiate(term.potential, p.x(), p.y(), p.z());
-      const Derivatives b = oracle_derivatives(field, p.x(), p.y(), p.z());
+      const Derivatives b = dual_number_derivatives(field, p.x(), p.y(), p.z());
       EXPECT_NEAR(double(a.value), double(b.value), 1e-17);
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -197,9 +197,9 @@ TEST(Potential, GeneralFieldsMatchTheOracle) {
   for (int degree = 2; degree <= 10; ++degree) {
     for (int order : {0, 1, degree / 2, degree}) {
       SCOPED_TRACE("degree " + std::to_string(degree) + ", order " + std::to_string(order));
-      const Harmonics field = random_field(rng, degree, order, 1.0);
+      const Harmonics field = random_field(rng, degree, order, FieldOptions().with_scale(1.0));
       for (const Eigen::Vector3d& p : test_points(rng, 8)) {
-        expect_all_orders_match(field, p, oracle_derivatives(field, p.x(), p.y(), p.z()),
+        expect_all_orders_match(field, p, dual_number_derivatives(field, p.x(), p.y(), p.z()),
                                 1e-13);
       }
     }
@@ -229,7 +229,8 @@ TEST(Potential, BitIdenticalToThePlainRecursion) {
     for (double scale : {1e-6, 1.0}) {
       SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
                                         << ", scale " << scale);
-      const Harmonics field = random_field(rng, shape[0], shape[1], scale);
+      const Harmonics field = random_field(rng, shape[0], shape[1],
+                                           FieldOptions().with_scale(scale));
       for (const Eigen::Vector3d& p : test_points(rng, 15)) {
         expect_plain_recursion_bits(field, p);
       }
@@ -246,7 +247,7 @@ TEST(Potential, LongColumnsBitIdenticalToThePlainRecursion) {
   const int shapes[][2] = {{400, 3}, {160, 12}, {100, 100}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]);
-    const Harmonics field = random_field(rng, shape[0], shape[1], 1.0);
+    const Harmonics field = random_field(rng, shape[0], shape[1], FieldOptions().with_scale(1.0));
     for (const Eigen::Vector3d& p : {Eigen::Vector3d{0.3, -0.9, 0.7}, random_point(rng, 1.0, 1.2)}) {
       expect_plain_recursion_bits(field, p);
     }
@@ -296,7 +297,7 @@ TEST(Potential, UnreadCoefficientsHaveNoEffect) {
   Rng rng(105);
   for (const UnreadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Harmonics clean = random_field(rng, c.degree, c.order, 1.0);
+    const Harmonics clean = random_field(rng, c.degree, c.order, FieldOptions().with_scale(1.0));
     const int size = c.degree + 4;
     Eigen::MatrixXd C = Eigen::MatrixXd::Zero(size, size), S = Eigen::MatrixXd::Zero(size, size);
     C.topLeftCorner(c.degree + 1, c.degree + 1) = clean.C;
