@@ -21,12 +21,12 @@ constexpr Target targets[] = {
     {"acceleration", analytic_acceleration, 3.0},
     {"acceleration_with_jacobian", analytic_jacobian, 3.0},
     {"acceleration_with_adjoints", analytic_jacobian, 0.0},
-    {"evaluate_lanes", analytic_acceleration, 1.5},
-    {"evaluate_jacobian_lanes", analytic_jacobian, 2.0},
-    {"evaluate_adjoints_lanes", analytic_jacobian, 5.0},
-    {"batch_value", analytic_acceleration, 1.5},
-    {"batch_value_jacobian", analytic_jacobian, 2.0},
-    {"batch_value_gradient_jacobian_hessian", analytic_jacobian, 5.0},
+    {"evaluate_lanes", analytic_acceleration, 0.4},
+    {"evaluate_jacobian_lanes", analytic_jacobian, 0.8},
+    {"evaluate_adjoints_lanes", analytic_jacobian, 2.0},
+    {"batch_value", analytic_acceleration, 0.4},
+    {"batch_value_jacobian", analytic_jacobian, 0.8},
+    {"batch_value_gradient_jacobian_hessian", analytic_jacobian, 2.0},
 };
 
 // Two threads should process points at least this much faster than one.
