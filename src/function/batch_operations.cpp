@@ -11,7 +11,14 @@ namespace {
 
 void zero3(double* v) { v[0] = v[1] = v[2] = 0.0; }
 
-// Written term by term so that the order of the sums is fixed.
+// Column j of lambda^T J from an order-2 evaluation's Jacobian: plain
+// products and sums, left to right, written term by term so that the order is
+// fixed. Operation 5 does not use this: its adjoint gradient comes with the
+// order-3 evaluation (Harmonics::acceleration_with_adjoints), rounded there as
+// a fused multiply-add chain along row i, as every other user of that
+// evaluation receives it. Both are the same quantity; they may differ in the
+// last bits, and each operation's bits are pinned as they are, so the two
+// roundings stay apart rather than one being made to imitate the other.
 void adjoint_gradient(const double* J, const double* lambda, double* out) {
   for (int j = 0; j < 3; ++j) {
     const double* column = J + 3 * j;

@@ -38,13 +38,13 @@ __m256d lanes_of(const Eigen::Vector3d* points, int axis) {
 // plain recursion and with the single-point kernel.
 template <int K>
 ::testing::AssertionResult lanes_match(const Harmonics& field, const Eigen::Vector3d* points) {
-  const JetLanes<K> u = velmaris::potential_jet_lanes<K>(field, lanes_of(points, 0),
+  const JetLanes<K> u = velmaris::potential_jet_lanes<K>(field.columns(), lanes_of(points, 0),
                                                          lanes_of(points, 1), lanes_of(points, 2));
   for (int l = 0; l < 4; ++l) {
     const Eigen::Vector3d& p = points[l];
     const TaylorJet<K> lane = u.lane(l);
     const TaylorJet<K> plain = plain_potential<K>(field, p.x(), p.y(), p.z());
-    const TaylorJet<K> single = velmaris::potential_jet<K>(field, p.x(), p.y(), p.z());
+    const TaylorJet<K> single = velmaris::potential_jet<K>(field.columns(), p.x(), p.y(), p.z());
     auto same = same_bits(lane.c.data(), plain.c.data(), TaylorJet<K>::size);
     if (same) same = same_bits(single.c.data(), plain.c.data(), TaylorJet<K>::size);
     if (!same) return same << " (order " << K << ", lane " << l << ")";

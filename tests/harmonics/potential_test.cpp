@@ -76,11 +76,11 @@ template <int K>
 void expect_all_orders_match(const Harmonics& field, const Eigen::Vector3d& p,
                              const Derivatives& d, double tolerance) {
   const double r = p.norm();
-  EXPECT_TRUE(matches(potential_jet<1>(field, p.x(), p.y(), p.z()), d, tolerance, r))
+  EXPECT_TRUE(matches(potential_jet<1>(field.columns(), p.x(), p.y(), p.z()), d, tolerance, r))
       << "order 1 at " << p.transpose();
-  EXPECT_TRUE(matches(potential_jet<2>(field, p.x(), p.y(), p.z()), d, tolerance, r))
+  EXPECT_TRUE(matches(potential_jet<2>(field.columns(), p.x(), p.y(), p.z()), d, tolerance, r))
       << "order 2 at " << p.transpose();
-  EXPECT_TRUE(matches(potential_jet<3>(field, p.x(), p.y(), p.z()), d, tolerance, r))
+  EXPECT_TRUE(matches(potential_jet<3>(field.columns(), p.x(), p.y(), p.z()), d, tolerance, r))
       << "order 3 at " << p.transpose();
 }
 
@@ -91,9 +91,9 @@ TEST(Potential, ZonalDegreeTwoOnTheAxis) {
   C(2, 0) = 1.0;
   const Harmonics field(std::move(C), std::move(S), 2, 0);
   const double root5 = std::sqrt(5.0);
-  const TaylorJet<1> u1 = potential_jet<1>(field, 0.0, 0.0, 2.0);
-  const TaylorJet<2> u2 = potential_jet<2>(field, 0.0, 0.0, 2.0);
-  const TaylorJet<3> u3 = potential_jet<3>(field, 0.0, 0.0, 2.0);
+  const TaylorJet<1> u1 = potential_jet<1>(field.columns(), 0.0, 0.0, 2.0);
+  const TaylorJet<2> u2 = potential_jet<2>(field.columns(), 0.0, 0.0, 2.0);
+  const TaylorJet<3> u3 = potential_jet<3>(field.columns(), 0.0, 0.0, 2.0);
   for (const double* u : {u1.c.data(), u2.c.data(), u3.c.data()}) {
     EXPECT_NEAR(u[0], root5 / 8, 1e-16);
     EXPECT_EQ(u[1], 0.0);
@@ -208,9 +208,9 @@ TEST(Potential, GeneralFieldsMatchTheOracle) {
 
 // The potential jet of every order at p has the plain recursion's bits.
 void expect_plain_recursion_bits(const Harmonics& field, const Eigen::Vector3d& p) {
-  const auto u1 = potential_jet<1>(field, p.x(), p.y(), p.z());
-  const auto u2 = potential_jet<2>(field, p.x(), p.y(), p.z());
-  const auto u3 = potential_jet<3>(field, p.x(), p.y(), p.z());
+  const auto u1 = potential_jet<1>(field.columns(), p.x(), p.y(), p.z());
+  const auto u2 = potential_jet<2>(field.columns(), p.x(), p.y(), p.z());
+  const auto u3 = potential_jet<3>(field.columns(), p.x(), p.y(), p.z());
   const auto e1 = plain_potential<1>(field, p.x(), p.y(), p.z());
   const auto e2 = plain_potential<2>(field, p.x(), p.y(), p.z());
   const auto e3 = plain_potential<3>(field, p.x(), p.y(), p.z());
@@ -312,14 +312,14 @@ TEST(Potential, UnreadCoefficientsHaveNoEffect) {
     const Harmonics padded(std::move(C), std::move(S), c.degree, c.order);
 
     for (const Eigen::Vector3d& p : test_points(rng, 10)) {
-      const auto a1 = potential_jet<1>(clean, p.x(), p.y(), p.z());
-      const auto b1 = potential_jet<1>(padded, p.x(), p.y(), p.z());
+      const auto a1 = potential_jet<1>(clean.columns(), p.x(), p.y(), p.z());
+      const auto b1 = potential_jet<1>(padded.columns(), p.x(), p.y(), p.z());
       EXPECT_TRUE(same_bits(b1.c.data(), a1.c.data(), 4)) << "order 1 at " << p.transpose();
-      const auto a2 = potential_jet<2>(clean, p.x(), p.y(), p.z());
-      const auto b2 = potential_jet<2>(padded, p.x(), p.y(), p.z());
+      const auto a2 = potential_jet<2>(clean.columns(), p.x(), p.y(), p.z());
+      const auto b2 = potential_jet<2>(padded.columns(), p.x(), p.y(), p.z());
       EXPECT_TRUE(same_bits(b2.c.data(), a2.c.data(), 10)) << "order 2 at " << p.transpose();
-      const auto a3 = potential_jet<3>(clean, p.x(), p.y(), p.z());
-      const auto b3 = potential_jet<3>(padded, p.x(), p.y(), p.z());
+      const auto a3 = potential_jet<3>(clean.columns(), p.x(), p.y(), p.z());
+      const auto b3 = potential_jet<3>(padded.columns(), p.x(), p.y(), p.z());
       EXPECT_TRUE(same_bits(b3.c.data(), a3.c.data(), 20)) << "order 3 at " << p.transpose();
     }
   }
@@ -346,11 +346,11 @@ TEST(RadiusTest, BadPositionsThrow) {
   for (const Eigen::Vector3d& p : bad_positions) {
     SCOPED_TRACE(::testing::Message() << "position " << describe(p.x()) << ", "
                                       << describe(p.y()) << ", " << describe(p.z()));
-    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<1>(field, p.x(), p.y(), p.z()); },
+    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<1>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
-    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<2>(field, p.x(), p.y(), p.z()); },
+    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<2>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
-    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<3>(field, p.x(), p.y(), p.z()); },
+    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<3>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
     double a[3], J[9], g[3], H[9];
     EXPECT_TRUE(throws_invalid_argument([&] { field.acceleration(p.data()); }, bad_radius_message));
@@ -377,9 +377,9 @@ TEST(RadiusTest, SubnormalAndHugeRadiusSquaredPass) {
     const double r2 = (p.x() * p.x() + p.y() * p.y()) + p.z() * p.z();
     ASSERT_TRUE(r2 > 0.0 && r2 <= DBL_MAX) << r2;
     double a[3], J[9], g[3], H[9];
-    EXPECT_NO_THROW(potential_jet<1>(field, p.x(), p.y(), p.z()));
-    EXPECT_NO_THROW(potential_jet<2>(field, p.x(), p.y(), p.z()));
-    EXPECT_NO_THROW(potential_jet<3>(field, p.x(), p.y(), p.z()));
+    EXPECT_NO_THROW(potential_jet<1>(field.columns(), p.x(), p.y(), p.z()));
+    EXPECT_NO_THROW(potential_jet<2>(field.columns(), p.x(), p.y(), p.z()));
+    EXPECT_NO_THROW(potential_jet<3>(field.columns(), p.x(), p.y(), p.z()));
     EXPECT_NO_THROW(field.acceleration(p.data()));
     EXPECT_NO_THROW(field.acceleration_with_jacobian(p.data(), a, J));
     EXPECT_NO_THROW(field.acceleration_with_adjoints(p.data(), a, J, g, H, lambda));
