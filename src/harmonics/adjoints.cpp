@@ -6,6 +6,7 @@
 #include "lane_packets.hpp"
 #include "potential_jet.hpp"
 #include "potential_lanes.hpp"
+#include "wide_registers.hpp"
 
 namespace velmaris {
 
@@ -60,6 +61,21 @@ void Harmonics::acceleration_with_adjoints(const LanePacket* position, LanePacke
   const __m256d x = load_packet(position[0]);
   const __m256d y = load_packet(position[1]);
   const __m256d z = load_packet(position[2]);
+  if (radii_valid(x, y, z) && wide_registers_in_use()) {
+    LanePacket a[3], J[9], g[3], H[9];
+    avx512::acceleration_with_adjoints(columns(), position, multipliers, a, J, g, H);
+    // Written in the order of the lane-by-lane path, output by output.
+    for (int k = 0; k < 3; ++k) {
+      acceleration[k] = a[k];
+      adjoint_gradient[k] = g[k];
+    }
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        jacobian(i, j) = J[i + 3 * j];
+        adjoint_hessian(i, j) = H[i + 3 * j];
+      }
+    return;
+  }
   if (radii_valid(x, y, z)) {
     const __m256d lambda[3] = {load_packet(multipliers[0]), load_packet(multipliers[1]),
                                load_packet(multipliers[2])};

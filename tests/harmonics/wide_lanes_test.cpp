@@ -108,6 +108,56 @@ TEST(WideLanes, OverflowAndUnderflowStayInTheirLanes) {
   }
 }
 
+// The four-lane operations, with V and W of four points side by side in
+// 512-bit registers, against the same operations on the AVX2 path: every
+// output packet the same to the bit.
+struct FourLaneOutputs {
+  velmaris::LanePacket a1[3], a2[3], J2[9], a3[3], J3[9], g3[3], H3[9];
+};
+
+FourLaneOutputs four_lane_outputs(const Harmonics& field, const velmaris::LanePacket* x,
+                                  const velmaris::LanePacket* lambda, bool wide) {
+  const VectorPath path(wide);
+  FourLaneOutputs out;
+  field.acceleration(x, out.a1);
+  field.acceleration_with_jacobian(x, out.a2, velmaris::LaneMatrixView{out.J2, 3, 3, 3});
+  field.acceleration_with_adjoints(x, out.a3, velmaris::LaneMatrixView{out.J3, 3, 3, 3}, out.g3,
+                                   velmaris::LaneMatrixView{out.H3, 3, 3, 3}, lambda);
+  return out;
+}
+
+TEST(WideLanes, FourLanesWithVAndWSideBySideGiveTheAvx2Bits) {
+  SKIP_WITHOUT_WIDE_REGISTERS();
+  Rng rng(133);
+  const int shapes[][2] = {{2, 0}, {4, 4}, {9, 2}, {16, 16}, {33, 7}};
+  for (const auto& shape : shapes) {
+    for (double scale : {1e-6, 1.0}) {
+      SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
+                                        << ", scale " << scale);
+      const Harmonics field =
+          random_field(rng, shape[0], shape[1], FieldOptions().with_scale(scale));
+      const std::vector<Eigen::Vector3d> points = test_points(rng, 9);
+      for (std::size_t first = 0; first + 4 <= points.size(); ++first) {
+        velmaris::LanePacket x[3], lambda[3];
+        for (int l = 0; l < 4; ++l)
+          for (int k = 0; k < 3; ++k) {
+            x[k].lane[l] = points[first + l][k];
+            lambda[k].lane[l] = uniform(rng, -2.0, 2.0);
+          }
+        const FourLaneOutputs wide = four_lane_outputs(field, x, lambda, true);
+        const FourLaneOutputs four = four_lane_outputs(field, x, lambda, false);
+        EXPECT_TRUE(same_bits(wide.a1[0].lane, four.a1[0].lane, 12)) << "order 1";
+        EXPECT_TRUE(same_bits(wide.a2[0].lane, four.a2[0].lane, 12)) << "order 2 acceleration";
+        EXPECT_TRUE(same_bits(wide.J2[0].lane, four.J2[0].lane, 36)) << "order 2 Jacobian";
+        EXPECT_TRUE(same_bits(wide.a3[0].lane, four.a3[0].lane, 12)) << "order 3 acceleration";
+        EXPECT_TRUE(same_bits(wide.J3[0].lane, four.J3[0].lane, 36)) << "order 3 Jacobian";
+        EXPECT_TRUE(same_bits(wide.g3[0].lane, four.g3[0].lane, 12)) << "adjoint gradient";
+        EXPECT_TRUE(same_bits(wide.H3[0].lane, four.H3[0].lane, 36)) << "adjoint Hessian";
+      }
+    }
+  }
+}
+
 // The radius test of eight lanes is the scalar test of each, in every lane.
 TEST(WideLanes, RadiusTestOfEightLanesIsTheScalarTestOfEach) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
