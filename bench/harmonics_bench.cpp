@@ -1,7 +1,9 @@
 // Time per point of the field's evaluations at degree = order = 8, 20 and 70,
 // against hand-written analytic baselines in the same binary:
 //   - the single-point evaluations (order-1, 2 and 3 jets);
-//   - the four-lane operations of the dense interface;
+//   - the four-lane operations of the dense interface, at full width (V and W
+//     of the four points side by side in 512-bit registers where the
+//     processor has AVX-512) and with the AVX2 path forced;
 //   - batch_value, batch_value_jacobian and
 //     batch_value_gradient_jacobian_hessian over a solver-shaped batch, on one
 //     thread and on two threads that share the KKT matrix, at full width
@@ -200,7 +202,8 @@ struct LaneOutputs {
   LaneMatrixView adjoint_hessian_view() { return {adjoint_hessian.data(), 3, 3, 3}; }
 };
 
-void evaluate_lanes(benchmark::State& state) {
+void evaluate_lanes(benchmark::State& state, bool wide) {
+  velmaris::use_wide_registers(wide);
   const DenseConcept& dense = *bench_field(degree_of(state)).model;
   LaneOutputs out;
   per_four_points(state, [&](int g) {
@@ -208,7 +211,8 @@ void evaluate_lanes(benchmark::State& state) {
   });
 }
 
-void evaluate_jacobian_lanes(benchmark::State& state) {
+void evaluate_jacobian_lanes(benchmark::State& state, bool wide) {
+  velmaris::use_wide_registers(wide);
   const DenseConcept& dense = *bench_field(degree_of(state)).model;
   LaneOutputs out;
   per_four_points(state, [&](int g) {
@@ -217,7 +221,8 @@ void evaluate_jacobian_lanes(benchmark::State& state) {
   });
 }
 
-void evaluate_adjoints_lanes(benchmark::State& state) {
+void evaluate_adjoints_lanes(benchmark::State& state, bool wide) {
+  velmaris::use_wide_registers(wide);
   const DenseConcept& dense = *bench_field(degree_of(state)).model;
   LaneOutputs out;
   per_four_points(state, [&](int g) {
@@ -338,12 +343,16 @@ void register_all() {
       {"acceleration", acceleration},
       {"acceleration_with_jacobian", acceleration_with_jacobian},
       {"acceleration_with_adjoints", acceleration_with_adjoints},
+  };
+  // The four-lane operations of the dense interface and the batch operations,
+  // each at full width and with the AVX2 path forced.
+  using WidthFn = void (*)(benchmark::State&, bool);
+  const std::pair<const char*, WidthFn> lane_cases[] = {
       {"evaluate_lanes", evaluate_lanes},
       {"evaluate_jacobian_lanes", evaluate_jacobian_lanes},
       {"evaluate_adjoints_lanes", evaluate_adjoints_lanes},
   };
-  using BatchFn = void (*)(benchmark::State&, bool);
-  const std::pair<const char*, BatchFn> batch_cases[] = {
+  const std::pair<const char*, WidthFn> batch_cases[] = {
       {"batch_value", batch_value},
       {"batch_value_jacobian", batch_value_jacobian},
       {"batch_value_gradient_jacobian_hessian", batch_value_gradient_jacobian_hessian},
@@ -351,6 +360,14 @@ void register_all() {
   for (int degree : degrees) {
     for (const auto& c : per_point_cases)
       benchmark::RegisterBenchmark(c.first, c.second)->ArgName("degree")->Arg(degree)->UseRealTime();
+    for (const auto& c : lane_cases)
+      for (const bool wide : {true, false}) {
+        const std::string name = wide ? std::string(c.first) : c.first + forced_avx2_suffix;
+        benchmark::RegisterBenchmark(name.c_str(), c.second, wide)
+            ->ArgName("degree")
+            ->Arg(degree)
+            ->UseRealTime();
+      }
     for (const auto& c : batch_cases)
       for (const bool wide : {true, false}) {
         const std::string name = wide ? std::string(c.first) : c.first + forced_avx2_suffix;

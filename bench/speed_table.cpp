@@ -31,6 +31,9 @@ constexpr Target targets[] = {
     {"batch_value", analytic_acceleration, 0.4},
     {"batch_value_jacobian", analytic_jacobian, 0.8},
     {"batch_value_gradient_jacobian_hessian", analytic_jacobian, 2.0},
+    {"evaluate_lanes_forced_avx2", analytic_acceleration, 0.4},
+    {"evaluate_jacobian_lanes_forced_avx2", analytic_jacobian, 0.8},
+    {"evaluate_adjoints_lanes_forced_avx2", analytic_jacobian, 2.0},
     {"batch_value_forced_avx2", analytic_acceleration, 0.4},
     {"batch_value_jacobian_forced_avx2", analytic_jacobian, 0.8},
     {"batch_value_gradient_jacobian_hessian_forced_avx2", analytic_jacobian, 2.0},
@@ -43,14 +46,18 @@ constexpr double thread_speedup_target = 1.9;
 constexpr const char* row_order[] = {
     analytic_acceleration, "analytic_acceleration_fresh_factors", analytic_jacobian,
     "acceleration", "acceleration_with_jacobian", "acceleration_with_adjoints",
-    "evaluate_lanes", "evaluate_jacobian_lanes", "evaluate_adjoints_lanes",
+    "evaluate_lanes", "evaluate_lanes_forced_avx2", "evaluate_jacobian_lanes",
+    "evaluate_jacobian_lanes_forced_avx2", "evaluate_adjoints_lanes",
+    "evaluate_adjoints_lanes_forced_avx2",
     "batch_value", "batch_value_forced_avx2", "batch_value_jacobian",
     "batch_value_jacobian_forced_avx2", "batch_value_gradient_jacobian_hessian",
     "batch_value_gradient_jacobian_hessian_forced_avx2",
 };
 
-constexpr const char* batch_operations[] = {"batch_value", "batch_value_jacobian",
-                                            "batch_value_gradient_jacobian_hessian"};
+// The operations with a full-width and a forced-AVX2 path.
+constexpr const char* width_operations[] = {
+    "evaluate_lanes", "evaluate_jacobian_lanes", "evaluate_adjoints_lanes", "batch_value",
+    "batch_value_jacobian", "batch_value_gradient_jacobian_hessian"};
 
 // The model name the processor reports, with its family and model numbers.
 std::string processor_name() {
@@ -170,15 +177,15 @@ void print_width_comparison(const std::vector<Measurement>& measurements, std::F
   std::set<int> degrees;
   for (const Measurement& m : measurements) degrees.insert(m.degree);
   std::fprintf(out,
-               "\nBatch operations, full width beside forced AVX2 (ns per point; ratios to the "
-               "baselines a and a+J of the same degree)\n");
+               "\nFull width beside forced AVX2 (ns per point; ratios to the baselines a and a+J "
+               "of the same degree)\n");
   std::fprintf(out, "  %-40s %6s %7s %11s %11s %9s %7s %7s %7s %7s\n", "operation", "degree",
                "threads", "full width", "forced AVX2", "speed-up", "full/a", "AVX2/a",
                "full/aJ", "AVX2/aJ");
   for (int degree : degrees) {
     const Measurement* a = find(measurements, analytic_acceleration, degree, 1);
     const Measurement* aj = find(measurements, analytic_jacobian, degree, 1);
-    for (const char* operation : batch_operations) {
+    for (const char* operation : width_operations) {
       for (int threads : {1, 2}) {
         const Measurement* full = find(measurements, operation, degree, threads);
         const Measurement* avx2 =
