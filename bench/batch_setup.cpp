@@ -1,11 +1,11 @@
 #include "batch_setup.hpp"
 
-#include <algorithm>
 #include <random>
 #include <utility>
 
 #include <Eigen/Core>
-#include <Eigen/SparseCore>
+
+#include "kkt_assembly.hpp"
 
 namespace velmaris_bench {
 namespace {
@@ -73,19 +73,10 @@ BatchSetup::BatchSetup(const velmaris::Harmonics& field, int point_count, int th
     records.push_back(std::move(record));
   }
 
-  const auto dimension = static_cast<std::int32_t>(X.size() + L.size());
-  std::vector<Eigen::Triplet<double, std::int32_t>> triplets;
-  for (std::int32_t e = 0; e < counter; ++e) triplets.emplace_back(rows[e], columns[e], 0.0);
-  kkt.resize(dimension, dimension);
-  kkt.setFromTriplets(triplets.begin(), triplets.end());
-  kkt.makeCompressed();
-  locations.resize(counter);
-  for (std::int32_t e = 0; e < counter; ++e) {
-    const std::int32_t* inner = kkt.innerIndexPtr();
-    const std::int32_t* begin = inner + kkt.outerIndexPtr()[columns[e]];
-    const std::int32_t* end = inner + kkt.outerIndexPtr()[columns[e] + 1];
-    locations[e] = static_cast<std::int32_t>(std::lower_bound(begin, end, rows[e]) - inner);
-  }
+  velmaris_test::KktSystem system = velmaris_test::assemble_kkt(
+      rows, columns, counter, static_cast<std::int32_t>(X.size() + L.size()));
+  kkt = std::move(system.kkt);
+  locations = std::move(system.locations);
 
   // One mutex per variable column.
   lock_index.resize(X.size());

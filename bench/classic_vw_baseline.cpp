@@ -1,5 +1,5 @@
 #include "classic_vw_baseline.hpp"
-#include "vw_recursion_factors.hpp"
+#include "vw_solid_harmonics.hpp"
 
 #include <cmath>
 
@@ -32,24 +32,16 @@ double keep_factor(int n, int m) {
 
 ClassicVWField::ClassicVWField(const Eigen::MatrixXd& C, const Eigen::MatrixXd& S, int degree,
                                int order)
-    : degree_(degree), order_(order), stride_(degree + 2), C_(C), S_(S) {
+    : degree_(degree), order_(order), stride_(degree + 2),
+      C_(C),
+      S_(S),
+      tables_(degree + 1, order + 1, degree + 2) {
   const std::size_t cells = static_cast<std::size_t>(stride_) * stride_;
-  sectoral_.assign(stride_, 0.0);
-  vertical_a_.assign(cells, 0.0);
-  vertical_b_.assign(cells, 0.0);
   raise_.assign(cells, 0.0);
   lower_.assign(cells, 0.0);
   keep_.assign(cells, 0.0);
-  V_.assign(cells, 0.0);
-  W_.assign(cells, 0.0);
+  VW_.assign(2 * cells, 0.0);
 
-  for (int m = 1; m <= order_ + 1; ++m) sectoral_[m] = sectoral_factor(m);
-  for (int m = 0; m <= order_ + 1; ++m) {
-    for (int n = m + 1; n <= degree_ + 1; ++n) {
-      vertical_a_[n + m * stride_] = vertical_a(n, m);
-      vertical_b_[n + m * stride_] = vertical_b(n, m);
-    }
-  }
   for (int m = 0; m <= order_; ++m) {
     for (int n = m; n <= degree_; ++n) {
       raise_[n + m * stride_] = raise_factor(n, m);
@@ -61,40 +53,17 @@ ClassicVWField::ClassicVWField(const Eigen::MatrixXd& C, const Eigen::MatrixXd& 
 
 template <bool Tabulated>
 Eigen::Vector3d ClassicVWField::evaluate(const double* position) {
-  const double x = position[0], y = position[1], z = position[2];
-  const double rho = 1.0 / (x * x + y * y + z * z);
-  const double xr = x * rho, yr = y * rho, zr = z * rho;
   const int top = degree_ + 1;  // the gradient of degree n needs degree n + 1
   const int s = stride_;
-  double* V = V_.data();
-  double* W = W_.data();
+  double* VW = VW_.data();
+  if (Tabulated)
+    vw_solid_harmonics(tables_, position, top, order_ + 1, s, VW);
+  else
+    vw_solid_harmonics(VWFreshFactors{}, position, top, order_ + 1, s, VW);
 
-  // Solid harmonics V(n, m), W(n, m) for m <= order + 1, n <= degree + 1.
-  V[0] = std::sqrt(rho);
-  W[0] = 0.0;
-  for (int m = 0; m <= order_ + 1; ++m) {
-    double* Vm = V + m * s;
-    double* Wm = W + m * s;
-    if (m > 0) {
-      const double f = Tabulated ? sectoral_[m] : sectoral_factor(m);
-      const double* Vd = V + (m - 1) * s;
-      const double* Wd = W + (m - 1) * s;
-      Vm[m] = f * (xr * Vd[m - 1] - yr * Wd[m - 1]);
-      Wm[m] = f * (xr * Wd[m - 1] + yr * Vd[m - 1]);
-    }
-    if (m + 1 <= top) {
-      const double a = Tabulated ? vertical_a_[m + 1 + m * s] : vertical_a(m + 1, m);
-      Vm[m + 1] = a * zr * Vm[m];
-      Wm[m + 1] = a * zr * Wm[m];
-    }
-    for (int n = m + 2; n <= top; ++n) {
-      const double a = Tabulated ? vertical_a_[n + m * s] : vertical_a(n, m);
-      const double b = Tabulated ? vertical_b_[n + m * s] : vertical_b(n, m);
-      Vm[n] = a * zr * Vm[n - 1] - b * rho * Vm[n - 2];
-      Wm[n] = a * zr * Wm[n - 1] - b * rho * Wm[n - 2];
-    }
-  }
-
+  // V(n, m) at V[2 (n + m s)], W(n, m) at W[2 (n + m s)].
+  const double* V = VW;
+  const double* W = VW + 1;
   double ax = 0.0, ay = 0.0, az = 0.0;
   const double* C = C_.data();
   const double* S = S_.data();
@@ -105,26 +74,27 @@ Eigen::Vector3d ClassicVWField::evaluate(const double* position) {
     const double c = C[n];
     const double up = Tabulated ? raise_[n] : raise_factor(n, 0);
     const double keep = Tabulated ? keep_[n] : keep_factor(n, 0);
-    ax -= up * c * V[n + 1 + s];
-    ay -= up * c * W[n + 1 + s];
-    az -= keep * c * V[n + 1];
+    ax -= up * c * V[2 * (n + 1 + s)];
+    ay -= up * c * W[2 * (n + 1 + s)];
+    az -= keep * c * V[2 * (n + 1)];
   }
   for (int m = 1; m <= order_; ++m) {
-    const double* Vlo = V + (m - 1) * s;
-    const double* Wlo = W + (m - 1) * s;
-    const double* Vmid = V + m * s;
-    const double* Wmid = W + m * s;
-    const double* Vhi = V + (m + 1) * s;
-    const double* Whi = W + (m + 1) * s;
+    const double* Vlo = V + 2 * (m - 1) * s;
+    const double* Wlo = W + 2 * (m - 1) * s;
+    const double* Vmid = V + 2 * m * s;
+    const double* Wmid = W + 2 * m * s;
+    const double* Vhi = V + 2 * (m + 1) * s;
+    const double* Whi = W + 2 * (m + 1) * s;
     for (int n = m < 2 ? 2 : m; n <= degree_; ++n) {
       const double c = C[n + m * cs];
       const double sn = S[n + m * cs];
       const double up = Tabulated ? raise_[n + m * s] : raise_factor(n, m);
       const double down = Tabulated ? lower_[n + m * s] : lower_factor(n, m);
       const double keep = Tabulated ? keep_[n + m * s] : keep_factor(n, m);
-      ax += down * (c * Vlo[n + 1] + sn * Wlo[n + 1]) - up * (c * Vhi[n + 1] + sn * Whi[n + 1]);
-      ay += down * (sn * Vlo[n + 1] - c * Wlo[n + 1]) + up * (sn * Vhi[n + 1] - c * Whi[n + 1]);
-      az -= keep * (c * Vmid[n + 1] + sn * Wmid[n + 1]);
+      const int k = 2 * (n + 1);
+      ax += down * (c * Vlo[k] + sn * Wlo[k]) - up * (c * Vhi[k] + sn * Whi[k]);
+      ay += down * (sn * Vlo[k] - c * Wlo[k]) + up * (sn * Vhi[k] - c * Whi[k]);
+      az -= keep * (c * Vmid[k] + sn * Wmid[k]);
     }
   }
   return {ax, ay, az};

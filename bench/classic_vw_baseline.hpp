@@ -2,12 +2,15 @@
 // A hand-written reference for timing: the acceleration of a fully normalised
 // field (GM = R = 1, degrees n >= 2 only) by the classic V/W recursion of
 // Cunningham, with the gradient taken from V(n+1, m+-1), W(n+1, m+-1) as in
-// Montenbruck & Gill. Plain doubles, no jets, so it shows what the jet
-// evaluation costs against the textbook way of getting the same numbers.
+// Montenbruck & Gill. Plain doubles, no jets, the columns of the recursion
+// interleaved (vw_solid_harmonics.hpp), so it shows what the jet evaluation
+// costs against a careful textbook way of getting the same numbers.
 
 #include <vector>
 
 #include <Eigen/Core>
+
+#include "vw_solid_harmonics.hpp"
 
 namespace velmaris_bench {
 
@@ -34,18 +37,15 @@ class ClassicVWField {
   Eigen::MatrixXd C_;
   Eigen::MatrixXd S_;
 
-  // Recursion factors, (n, m) at n + m * stride_, valid up to degree + 1.
-  std::vector<double> sectoral_;  // by m
-  std::vector<double> vertical_a_;
-  std::vector<double> vertical_b_;
+  // Recursion factors up to degree + 1, order + 1.
+  VWFactorTables tables_;
   // Gradient factors, (n, m) at n + m * stride_, valid up to degree.
   std::vector<double> raise_;  // on V(n+1, m+1), W(n+1, m+1)
   std::vector<double> lower_;  // on V(n+1, m-1), W(n+1, m-1)
   std::vector<double> keep_;   // on V(n+1, m), W(n+1, m)
 
-  // Scratch for the solid harmonics of one evaluation.
-  std::vector<double> V_;
-  std::vector<double> W_;
+  // Scratch for the solid harmonics of one evaluation, V and W interleaved.
+  std::vector<double> VW_;
 };
 
 }  // namespace velmaris_bench

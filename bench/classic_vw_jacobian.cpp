@@ -1,5 +1,7 @@
 #include "classic_vw_jacobian.hpp"
-#include "vw_recursion_factors.hpp"
+#include "vw_solid_harmonics.hpp"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,34 +42,32 @@ double target_factor(int n, int m, long double kappa, int t, int q) {
 
 ClassicVWJacobianField::ClassicVWJacobianField(const Eigen::MatrixXd& C,
                                                const Eigen::MatrixXd& S, int degree, int order)
-    : degree_(degree), order_(order), stride_(degree + 3), C_(C), S_(S) {
+    : degree_(degree),
+      order_(order),
+      stride_(degree + 3),
+      C_(C),
+      S_(S),
+      tables_(degree + 2, order + 2, degree + 3) {
   const std::size_t cells = static_cast<std::size_t>(stride_) * stride_;
-  sectoral_.assign(stride_, 0.0);
-  vertical_a_.assign(cells, 0.0);
-  vertical_b_.assign(cells, 0.0);
-  for (auto& f : factor_) f.assign(cells, 0.0);
-  V_.assign(cells, 0.0);
-  W_.assign(cells, 0.0);
+  factors_.assign(cells, TermFactors{});
+  VW_.assign(2 * cells, 0.0);
+  VW_conjugate_.assign(4 * static_cast<std::size_t>(stride_), 0.0);
 
-  for (int m = 1; m <= order_ + 2; ++m) sectoral_[m] = sectoral_factor(m);
-  for (int m = 0; m <= order_ + 2; ++m) {
-    for (int n = m + 1; n <= degree_ + 2; ++n) {
-      vertical_a_[n + m * stride_] = vertical_a(n, m);
-      vertical_b_[n + m * stride_] = vertical_b(n, m);
-    }
-  }
   for (int m = 0; m <= order_; ++m) {
     for (int n = m; n <= degree_; ++n) {
       const long double d1 = n - m + 1, d2 = n - m + 2, d3 = n - m + 3, d4 = n - m + 4;
-      const int at = n + m * stride_;
-      factor_[raise][at] = target_factor(n, m, -1.0L, n + 1, m + 1);
-      factor_[lower][at] = target_factor(n, m, d1 * d2, n + 1, m - 1);
-      factor_[up][at] = target_factor(n, m, -d1, n + 1, m);
-      factor_[raise2][at] = target_factor(n, m, 1.0L, n + 2, m + 2);
-      factor_[lower2][at] = target_factor(n, m, d1 * d2 * d3 * d4, n + 2, m - 2);
-      factor_[raise_lower][at] = target_factor(n, m, -d1 * d2, n + 2, m);
-      factor_[up_raise][at] = target_factor(n, m, d1, n + 2, m + 1);
-      factor_[up_lower][at] = target_factor(n, m, -d1 * d2 * d3, n + 2, m - 1);
+      // The halves and quarters of the read-out folded in; the second lane
+      // carries the sign with which the Im part enters its sum.
+      const auto pair = [](double f, double im_sign) { return _mm_setr_pd(f, im_sign * f); };
+      TermFactors& f = factors_[n + m * stride_];
+      f.raise = pair(0.5 * target_factor(n, m, -1.0L, n + 1, m + 1), 1.0);
+      f.lower = pair(0.5 * target_factor(n, m, d1 * d2, n + 1, m - 1), -1.0);
+      f.up = pair(target_factor(n, m, -d1, n + 1, m), 1.0);
+      f.raise2 = pair(0.25 * target_factor(n, m, 1.0L, n + 2, m + 2), 1.0);
+      f.lower2 = pair(0.25 * target_factor(n, m, d1 * d2 * d3 * d4, n + 2, m - 2), -1.0);
+      f.raise_lower = pair(target_factor(n, m, -d1 * d2, n + 2, m), 1.0);
+      f.up_raise = pair(0.5 * target_factor(n, m, d1, n + 2, m + 1), 1.0);
+      f.up_lower = pair(0.5 * target_factor(n, m, -d1 * d2 * d3, n + 2, m - 1), -1.0);
     }
   }
 }
@@ -75,92 +75,74 @@ ClassicVWJacobianField::ClassicVWJacobianField(const Eigen::MatrixXd& C,
 void ClassicVWJacobianField::acceleration_with_jacobian(const double* position,
                                                         double* acceleration,
                                                         double* jacobian) {
-  const double x = position[0], y = position[1], z = position[2];
-  const double rho = 1.0 / (x * x + y * y + z * z);
-  const double xr = x * rho, yr = y * rho, zr = z * rho;
-  const int top = degree_ + 2;
   const int s = stride_;
-  double* V = V_.data();
-  double* W = W_.data();
+  double* VW = VW_.data();
+  vw_solid_harmonics(tables_, position, degree_ + 2, order_ + 2, s, VW);
+  // A negative target order reads column |order| conjugated: columns 1 and 2
+  // with W negated, so that every term below has one form.
+  double* conjugate = VW_conjugate_.data();
+  for (int column = 1; column <= 2; ++column)
+    for (int n = column; n <= degree_ + 2; ++n) {
+      conjugate[2 * (n + (column - 1) * s)] = VW[2 * (n + column * s)];
+      conjugate[2 * (n + (column - 1) * s) + 1] = -VW[2 * (n + column * s) + 1];
+    }
 
-  // Normalised solid harmonics for m <= order + 2, n <= degree + 2.
-  V[0] = std::sqrt(rho);
-  W[0] = 0.0;
-  for (int m = 0; m <= order_ + 2; ++m) {
-    double* Vm = V + m * s;
-    double* Wm = W + m * s;
-    if (m > 0) {
-      const double f = sectoral_[m];
-      const double* Vd = V + (m - 1) * s;
-      const double* Wd = W + (m - 1) * s;
-      Vm[m] = f * (xr * Vd[m - 1] - yr * Wd[m - 1]);
-      Wm[m] = f * (xr * Wd[m - 1] + yr * Vd[m - 1]);
-    }
-    if (m + 1 <= top) {
-      const double a = vertical_a_[m + 1 + m * s];
-      Vm[m + 1] = a * zr * Vm[m];
-      Wm[m + 1] = a * zr * Wm[m];
-    }
-    for (int n = m + 2; n <= top; ++n) {
-      const double a = vertical_a_[n + m * s];
-      const double b = vertical_b_[n + m * s];
-      Vm[n] = a * zr * Vm[n - 1] - b * rho * Vm[n - 2];
-      Wm[n] = a * zr * Wm[n - 1] - b * rho * Wm[n - 2];
-    }
-  }
-
-  // Complex sums, one per operator: sum of (C - iS) f Phi(target).
-  double re[count] = {}, im[count] = {};
+  // Sums of (Re, Im) of (C - iS) f Phi(target), two by two as the read-out
+  // needs them.
+  __m128d acceleration_xy = _mm_setzero_pd();  // (ax, ay)
+  __m128d acceleration_z = _mm_setzero_pd();   // (az, unused)
+  __m128d xx_yy_and_xy = _mm_setzero_pd();     // ((Jxx - Jyy) / 2, Jxy)
+  __m128d laplacian_xy = _mm_setzero_pd();     // (-Jzz, unused)
+  __m128d xz_and_yz = _mm_setzero_pd();        // (Jxz, Jyz)
   const double* C = C_.data();
   const double* S = S_.data();
   const Eigen::Index cs = C_.rows();
   for (int m = 0; m <= order_; ++m) {
-    // Target columns m - 2 .. m + 2; a negative order reads column |m'|
-    // conjugated.
-    const double* Vt[5];
-    const double* Wt[5];
+    // Target columns m - 2 .. m + 2.
+    const double* target[5];
     for (int d = -2; d <= 2; ++d) {
-      Vt[d + 2] = V + std::abs(m + d) * s;
-      Wt[d + 2] = W + std::abs(m + d) * s;
+      const int q = m + d;
+      target[d + 2] = q >= 0 ? VW + 2 * q * s : conjugate + 2 * (-q - 1) * s;
     }
-    const double conj_lower = m >= 1 ? 1.0 : -1.0;   // target m - 1
-    const double conj_lower2 = m >= 2 ? 1.0 : -1.0;  // target m - 2
-    const auto add = [&](int op, double f, double c, double sn, double v, double w,
-                         double conj) {
-      // (c - i sn) f (v + i conj w)
-      const double cf = c * f, sf = sn * f;
-      re[op] += cf * v + conj * (sf * w);
-      im[op] += conj * (cf * w) - sf * v;
-    };
     // S(n, 0) multiplies W(n, 0) = 0 and takes no part.
-    const double* Sm = m == 0 ? nullptr : S + m * cs;
+    const double* Cm = C + m * cs;
+    const double* Sm = S + m * cs;
+    const TermFactors* f = factors_.data() + m * s;
     for (int n = m < 2 ? 2 : m; n <= degree_; ++n) {
-      const double c = C[n + m * cs];
-      const double sn = Sm ? Sm[n] : 0.0;
-      const int at = n + m * s;
-      add(raise, factor_[raise][at], c, sn, Vt[3][n + 1], Wt[3][n + 1], 1.0);
-      add(lower, factor_[lower][at], c, sn, Vt[1][n + 1], Wt[1][n + 1], conj_lower);
-      add(up, factor_[up][at], c, sn, Vt[2][n + 1], Wt[2][n + 1], 1.0);
-      add(raise2, factor_[raise2][at], c, sn, Vt[4][n + 2], Wt[4][n + 2], 1.0);
-      add(lower2, factor_[lower2][at], c, sn, Vt[0][n + 2], Wt[0][n + 2], conj_lower2);
-      add(raise_lower, factor_[raise_lower][at], c, sn, Vt[2][n + 2], Wt[2][n + 2], 1.0);
-      add(up_raise, factor_[up_raise][at], c, sn, Vt[3][n + 2], Wt[3][n + 2], 1.0);
-      add(up_lower, factor_[up_lower][at], c, sn, Vt[1][n + 2], Wt[1][n + 2], conj_lower);
+      const __m128d c = _mm_set1_pd(Cm[n]);
+      const __m128d sn = _mm_set1_pd(m == 0 ? 0.0 : Sm[n]);
+      const auto product = [&](int column, int degree) {
+        return complex_term(c, sn, target[column] + 2 * degree);
+      };
+      const auto add = [](__m128d& sum, __m128d factor, __m128d term) {
+        sum = _mm_fmadd_pd(factor, term, sum);
+      };
+      const TermFactors& t = f[n];
+      add(acceleration_xy, t.raise, product(3, n + 1));
+      add(acceleration_xy, t.lower, product(1, n + 1));
+      add(acceleration_z, t.up, product(2, n + 1));
+      add(xx_yy_and_xy, t.raise2, product(4, n + 2));
+      add(xx_yy_and_xy, t.lower2, product(0, n + 2));
+      add(laplacian_xy, t.raise_lower, product(2, n + 2));
+      add(xz_and_yz, t.up_raise, product(3, n + 2));
+      add(xz_and_yz, t.up_lower, product(1, n + 2));
     }
   }
 
-  acceleration[0] = 0.5 * (re[raise] + re[lower]);
-  acceleration[1] = 0.5 * (im[raise] - im[lower]);
-  acceleration[2] = re[up];
-  const double xx_yy = 0.25 * (re[raise2] + re[lower2]);
-  const double half_laplacian_xy = 0.5 * re[raise_lower];
-  const double Jxx = xx_yy + half_laplacian_xy;
-  const double Jyy = half_laplacian_xy - xx_yy;
-  const double Jzz = -re[raise_lower];
-  const double Jxy = 0.25 * (im[raise2] - im[lower2]);
-  const double Jxz = 0.5 * (re[up_raise] + re[up_lower]);
-  const double Jyz = 0.5 * (im[up_raise] - im[up_lower]);
-  const double J[9] = {Jxx, Jxy, Jxz, Jxy, Jyy, Jyz, Jxz, Jyz, Jzz};
+  alignas(16) double a_xy[2], a_z[2], b[2], l[2], xz_yz[2];
+  _mm_store_pd(a_xy, acceleration_xy);
+  _mm_store_pd(a_z, acceleration_z);
+  _mm_store_pd(b, xx_yy_and_xy);
+  _mm_store_pd(l, laplacian_xy);
+  _mm_store_pd(xz_yz, xz_and_yz);
+  acceleration[0] = a_xy[0];
+  acceleration[1] = a_xy[1];
+  acceleration[2] = a_z[0];
+  const double half_laplacian_xy = 0.5 * l[0];
+  const double Jxx = b[0] + half_laplacian_xy;
+  const double Jyy = half_laplacian_xy - b[0];
+  const double Jzz = -l[0];
+  const double J[9] = {Jxx, b[1], xz_yz[0], b[1], Jyy, xz_yz[1], xz_yz[0], xz_yz[1], Jzz};
   for (int k = 0; k < 9; ++k) jacobian[k] = J[k];
 }
 

@@ -4,8 +4,11 @@
 // the classic V/W recursion of Cunningham carried two degrees further, with
 // the first and second partials read off V(n+1, .) and V(n+2, .) through the
 // ladder relations of the solid harmonics (Cunningham 1970; Montenbruck &
-// Gill, Satellite Orbits, 3.2.5). Plain doubles, every factor from a table
-// built at construction: what a user writes by hand to get the same numbers.
+// Gill, Satellite Orbits, 3.2.5). Every factor from a table built at
+// construction, one point at a time, written with care: the columns of the
+// recursion interleaved, V and W of one (n, m) as one 128-bit pair, each term's
+// eight factors side by side, and the sums formed only as the read-out needs
+// them. What a careful user writes by hand to get the same numbers.
 //
 // With Phi(n, m) = V(n, m) + i W(n, m) unnormalised, D+ = d/dx + i d/dy and
 // D- = d/dx - i d/dy:
@@ -16,9 +19,13 @@
 // U = sum Re((C - iS) Phi); the partials follow from
 //   d/dx = (D+ + D-)/2, d/dy = (D+ - D-)/(2i), d2/dz2 = -D+ D-.
 
+#include <immintrin.h>
+
 #include <vector>
 
 #include <Eigen/Core>
+
+#include "vw_solid_harmonics.hpp"
 
 namespace velmaris_bench {
 
@@ -33,27 +40,28 @@ class ClassicVWJacobianField {
                                   double* jacobian);
 
  private:
-  // The eight operators whose sums give the first and second partials, each
-  // landing on one solid harmonic of degree n+1 or n+2.
-  enum Operator { raise, lower, up, raise2, lower2, raise_lower, up_raise, up_lower, count };
+  // The real factors of the eight operators whose sums give the first and
+  // second partials on the normalised term (n, m), each landing on its
+  // normalised target of degree n+1 or n+2 (or, for a negative target order,
+  // on the target's conjugate): one term's factors side by side.
+  // Each as (f, +-f): the factor of the Re part and of the Im part.
+  struct TermFactors {
+    __m128d raise, lower, up, raise2, lower2, raise_lower, up_raise, up_lower;
+  };
 
   int degree_;
   int order_;
   int stride_;  // degree + 3, so that n + 2 fits
   Eigen::MatrixXd C_;
   Eigen::MatrixXd S_;
+  // Recursion factors up to degree + 2, order + 2.
+  VWFactorTables tables_;
+  std::vector<TermFactors> factors_;  // (n, m) at n + m * stride_
 
-  // Recursion factors, (n, m) at n + m * stride_, up to degree + 2, order + 2.
-  std::vector<double> sectoral_;
-  std::vector<double> vertical_a_;
-  std::vector<double> vertical_b_;
-  // factor_[op][n + m * stride_]: the real factor of operator op on the
-  // normalised term (n, m), landing on its normalised target (or, for a
-  // negative target order, on the target's conjugate).
-  std::vector<double> factor_[count];
-
-  std::vector<double> V_;
-  std::vector<double> W_;
+  // Scratch for the solid harmonics of one evaluation, V and W interleaved,
+  // and columns 1 and 2 conjugated.
+  std::vector<double> VW_;
+  std::vector<double> VW_conjugate_;
 };
 
 }  // namespace velmaris_bench

@@ -1,10 +1,14 @@
 // Time per point of the field's evaluations at degree = order = 8, 20 and 70,
 // against hand-written analytic baselines in the same binary:
 //   - the single-point evaluations (order-1, 2 and 3 jets);
-//   - the four-lane operations of the dense interface;
+//   - the four-lane operations of the dense interface, at full width (V and W
+//     of the four points side by side in 512-bit registers where the
+//     processor has AVX-512) and with the AVX2 path forced;
 //   - batch_value, batch_value_jacobian and
 //     batch_value_gradient_jacobian_hessian over a solver-shaped batch, on one
-//     thread and on two threads that share the KKT matrix;
+//     thread and on two threads that share the KKT matrix, at full width
+//     (eight points per 512-bit register where the processor has AVX-512) and
+//     with the four-lane AVX2 path forced (the rows ending in _forced_avx2);
 //   - the classic V/W acceleration (tabulated and recomputed factors) and
 //     the classic V/W acceleration with Jacobian (tabulated factors).
 // Single-point and lane benchmarks cycle through a ring of positions so that
@@ -31,6 +35,7 @@
 #include "classic_vw_jacobian.hpp"
 #include "harmonics_model.hpp"
 #include "speed_table.hpp"
+#include "wide_registers.hpp"
 
 namespace velmaris_bench {
 namespace {
@@ -197,7 +202,8 @@ struct LaneOutputs {
   LaneMatrixView adjoint_hessian_view() { return {adjoint_hessian.data(), 3, 3, 3}; }
 };
 
-void evaluate_lanes(benchmark::State& state) {
+void evaluate_lanes(benchmark::State& state, bool wide) {
+  velmaris::use_wide_registers(wide);
   const DenseConcept& dense = *bench_field(degree_of(state)).model;
   LaneOutputs out;
   per_four_points(state, [&](int g) {
@@ -205,7 +211,8 @@ void evaluate_lanes(benchmark::State& state) {
   });
 }
 
-void evaluate_jacobian_lanes(benchmark::State& state) {
+void evaluate_jacobian_lanes(benchmark::State& state, bool wide) {
+  velmaris::use_wide_registers(wide);
   const DenseConcept& dense = *bench_field(degree_of(state)).model;
   LaneOutputs out;
   per_four_points(state, [&](int g) {
@@ -214,7 +221,8 @@ void evaluate_jacobian_lanes(benchmark::State& state) {
   });
 }
 
-void evaluate_adjoints_lanes(benchmark::State& state) {
+void evaluate_adjoints_lanes(benchmark::State& state, bool wide) {
+  velmaris::use_wide_registers(wide);
   const DenseConcept& dense = *bench_field(degree_of(state)).model;
   LaneOutputs out;
   per_four_points(state, [&](int g) {
@@ -236,8 +244,13 @@ double thread_cpu_seconds() {
 // machine that other work shares, it tells whether two threads slow each
 // other down (locks, shared cache lines, shared cores) or are merely waiting
 // for a processor.
+// `wide`: eight points per register where the processor has AVX-512 (else
+// the same as AVX2); otherwise the four-lane AVX2 path, forced. Each batch
+// benchmark sets its path itself, so that the random interleaving of the
+// repetitions may put them in any order.
 template <class Operation>
-void batch(benchmark::State& state, Operation&& operation) {
+void batch(benchmark::State& state, bool wide, Operation&& operation) {
+  velmaris::use_wide_registers(wide);
   BatchSetup& s = batch_setup(degree_of(state), state.threads());
   const ASSET::BatchIndexRecord& record = s.records[state.thread_index()];
   const double cpu_start = thread_cpu_seconds();
@@ -260,21 +273,21 @@ VectorView<const T> const_view(const std::vector<T>& v) {
   return {v.data(), static_cast<std::int64_t>(v.size())};
 }
 
-void batch_value(benchmark::State& state) {
-  batch(state, [](BatchSetup& s, const ASSET::BatchIndexRecord& record) {
+void batch_value(benchmark::State& state, bool wide) {
+  batch(state, wide, [](BatchSetup& s, const ASSET::BatchIndexRecord& record) {
     s.solver().batch_value(const_view(s.X), view(s.FX), record);
   });
 }
 
-void batch_value_jacobian(benchmark::State& state) {
-  batch(state, [](BatchSetup& s, const ASSET::BatchIndexRecord& record) {
+void batch_value_jacobian(benchmark::State& state, bool wide) {
+  batch(state, wide, [](BatchSetup& s, const ASSET::BatchIndexRecord& record) {
     s.solver().batch_value_jacobian(const_view(s.X), view(s.FX), s.kkt, const_view(s.locations),
                                     const_view(s.lock_index), s.mutexes, record);
   });
 }
 
-void batch_value_gradient_jacobian_hessian(benchmark::State& state) {
-  batch(state, [](BatchSetup& s, const ASSET::BatchIndexRecord& record) {
+void batch_value_gradient_jacobian_hessian(benchmark::State& state, bool wide) {
+  batch(state, wide, [](BatchSetup& s, const ASSET::BatchIndexRecord& record) {
     s.solver().batch_value_gradient_jacobian_hessian(
         const_view(s.X), const_view(s.L), view(s.FX), view(s.AGX), s.kkt,
         const_view(s.locations), const_view(s.lock_index), s.mutexes, record);
@@ -330,11 +343,16 @@ void register_all() {
       {"acceleration", acceleration},
       {"acceleration_with_jacobian", acceleration_with_jacobian},
       {"acceleration_with_adjoints", acceleration_with_adjoints},
+  };
+  // The four-lane operations of the dense interface and the batch operations,
+  // each at full width and with the AVX2 path forced.
+  using WidthFn = void (*)(benchmark::State&, bool);
+  const std::pair<const char*, WidthFn> lane_cases[] = {
       {"evaluate_lanes", evaluate_lanes},
       {"evaluate_jacobian_lanes", evaluate_jacobian_lanes},
       {"evaluate_adjoints_lanes", evaluate_adjoints_lanes},
   };
-  const std::pair<const char*, Fn> batch_cases[] = {
+  const std::pair<const char*, WidthFn> batch_cases[] = {
       {"batch_value", batch_value},
       {"batch_value_jacobian", batch_value_jacobian},
       {"batch_value_gradient_jacobian_hessian", batch_value_gradient_jacobian_hessian},
@@ -342,13 +360,24 @@ void register_all() {
   for (int degree : degrees) {
     for (const auto& c : per_point_cases)
       benchmark::RegisterBenchmark(c.first, c.second)->ArgName("degree")->Arg(degree)->UseRealTime();
+    for (const auto& c : lane_cases)
+      for (const bool wide : {true, false}) {
+        const std::string name = wide ? std::string(c.first) : c.first + forced_avx2_suffix;
+        benchmark::RegisterBenchmark(name.c_str(), c.second, wide)
+            ->ArgName("degree")
+            ->Arg(degree)
+            ->UseRealTime();
+      }
     for (const auto& c : batch_cases)
-      benchmark::RegisterBenchmark(c.first, c.second)
-          ->ArgName("degree")
-          ->Arg(degree)
-          ->Threads(1)
-          ->Threads(2)
-          ->UseRealTime();
+      for (const bool wide : {true, false}) {
+        const std::string name = wide ? std::string(c.first) : c.first + forced_avx2_suffix;
+        benchmark::RegisterBenchmark(name.c_str(), c.second, wide)
+            ->ArgName("degree")
+            ->Arg(degree)
+            ->Threads(1)
+            ->Threads(2)
+            ->UseRealTime();
+      }
   }
 }
 
@@ -363,6 +392,7 @@ int main(int argc, char** argv) {
   velmaris_bench::SpeedTableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   velmaris_bench::print_speed_table(reporter.measurements(), stdout);
+  velmaris_bench::print_width_comparison(reporter.measurements(), stdout);
   benchmark::Shutdown();
   return 0;
 }

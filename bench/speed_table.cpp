@@ -1,7 +1,11 @@
 #include "speed_table.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
+#include <string>
+
+#include "wide_registers.hpp"
 
 namespace velmaris_bench {
 namespace {
@@ -21,12 +25,18 @@ constexpr Target targets[] = {
     {"acceleration", analytic_acceleration, 3.0},
     {"acceleration_with_jacobian", analytic_jacobian, 3.0},
     {"acceleration_with_adjoints", analytic_jacobian, 0.0},
-    {"evaluate_lanes", analytic_acceleration, 1.5},
-    {"evaluate_jacobian_lanes", analytic_jacobian, 2.0},
-    {"evaluate_adjoints_lanes", analytic_jacobian, 5.0},
-    {"batch_value", analytic_acceleration, 1.5},
-    {"batch_value_jacobian", analytic_jacobian, 2.0},
-    {"batch_value_gradient_jacobian_hessian", analytic_jacobian, 5.0},
+    {"evaluate_lanes", analytic_acceleration, 0.4},
+    {"evaluate_jacobian_lanes", analytic_jacobian, 0.8},
+    {"evaluate_adjoints_lanes", analytic_jacobian, 2.0},
+    {"batch_value", analytic_acceleration, 0.4},
+    {"batch_value_jacobian", analytic_jacobian, 0.8},
+    {"batch_value_gradient_jacobian_hessian", analytic_jacobian, 2.0},
+    {"evaluate_lanes_forced_avx2", analytic_acceleration, 0.4},
+    {"evaluate_jacobian_lanes_forced_avx2", analytic_jacobian, 0.8},
+    {"evaluate_adjoints_lanes_forced_avx2", analytic_jacobian, 2.0},
+    {"batch_value_forced_avx2", analytic_acceleration, 0.4},
+    {"batch_value_jacobian_forced_avx2", analytic_jacobian, 0.8},
+    {"batch_value_gradient_jacobian_hessian_forced_avx2", analytic_jacobian, 2.0},
 };
 
 // Two threads should process points at least this much faster than one.
@@ -36,9 +46,41 @@ constexpr double thread_speedup_target = 1.9;
 constexpr const char* row_order[] = {
     analytic_acceleration, "analytic_acceleration_fresh_factors", analytic_jacobian,
     "acceleration", "acceleration_with_jacobian", "acceleration_with_adjoints",
-    "evaluate_lanes", "evaluate_jacobian_lanes", "evaluate_adjoints_lanes",
-    "batch_value", "batch_value_jacobian", "batch_value_gradient_jacobian_hessian",
+    "evaluate_lanes", "evaluate_lanes_forced_avx2", "evaluate_jacobian_lanes",
+    "evaluate_jacobian_lanes_forced_avx2", "evaluate_adjoints_lanes",
+    "evaluate_adjoints_lanes_forced_avx2",
+    "batch_value", "batch_value_forced_avx2", "batch_value_jacobian",
+    "batch_value_jacobian_forced_avx2", "batch_value_gradient_jacobian_hessian",
+    "batch_value_gradient_jacobian_hessian_forced_avx2",
 };
+
+// The operations with a full-width and a forced-AVX2 path.
+constexpr const char* width_operations[] = {
+    "evaluate_lanes", "evaluate_jacobian_lanes", "evaluate_adjoints_lanes", "batch_value",
+    "batch_value_jacobian", "batch_value_gradient_jacobian_hessian"};
+
+// The model name the processor reports, with its family and model numbers.
+std::string processor_name() {
+  std::FILE* info = std::fopen("/proc/cpuinfo", "r");
+  if (!info) return "unknown processor";
+  std::string name = "unknown processor", family, model;
+  char line[512];
+  while (std::fgets(line, sizeof line, info)) {
+    const std::string text(line);
+    const auto value = [&]() {
+      std::string v = text.substr(text.find(':') + 1);
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.erase(v.begin());
+      while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+      return v;
+    };
+    if (text.rfind("model name", 0) == 0) name = value();
+    else if (text.rfind("cpu family", 0) == 0) family = value();
+    else if (text.rfind("model\t", 0) == 0 || text.rfind("model ", 0) == 0) model = value();
+    if (text == "\n") break;  // the first processor is enough
+  }
+  std::fclose(info);
+  return name + " (family " + family + ", model " + model + ")";
+}
 
 int row_rank(const Measurement& m) {
   int rank = 0;
@@ -82,6 +124,10 @@ void print_speed_table(const std::vector<Measurement>& measurements, std::FILE* 
   });
   std::set<int> degrees;
   for (const Measurement& m : all) degrees.insert(m.degree);
+  std::fprintf(out, "\nProcessor: %s; full width: %s\n", processor_name().c_str(),
+               velmaris::wide_registers_available()
+                   ? "eight points per 512-bit register (AVX-512 F, VL, DQ)"
+                   : "four points per 256-bit register (no AVX-512 here)");
   std::fprintf(out,
                "\nTime per point (wall clock; two threads: both together), and ratios to the "
                "analytic baselines\nof the same degree: a = acceleration, a+J = acceleration "
@@ -123,6 +169,36 @@ void print_speed_table(const std::vector<Measurement>& measurements, std::FILE* 
       }
       std::fprintf(out, "  %-40s %7d %11.1f %8.2f %8.2f %8s  %s\n", m.operation.c_str(),
                    m.threads, m.ns_per_point, ra, raj, target_text, verdict.c_str());
+    }
+  }
+}
+
+void print_width_comparison(const std::vector<Measurement>& measurements, std::FILE* out) {
+  std::set<int> degrees;
+  for (const Measurement& m : measurements) degrees.insert(m.degree);
+  std::fprintf(out,
+               "\nFull width beside forced AVX2 (ns per point; ratios to the baselines a and a+J "
+               "of the same degree)\n");
+  std::fprintf(out, "  %-40s %6s %7s %11s %11s %9s %7s %7s %7s %7s\n", "operation", "degree",
+               "threads", "full width", "forced AVX2", "speed-up", "full/a", "AVX2/a",
+               "full/aJ", "AVX2/aJ");
+  for (int degree : degrees) {
+    const Measurement* a = find(measurements, analytic_acceleration, degree, 1);
+    const Measurement* aj = find(measurements, analytic_jacobian, degree, 1);
+    for (const char* operation : width_operations) {
+      for (int threads : {1, 2}) {
+        const Measurement* full = find(measurements, operation, degree, threads);
+        const Measurement* avx2 =
+            find(measurements, operation + forced_avx2_suffix, degree, threads);
+        if (!full || !avx2) continue;
+        const auto ratio = [](const Measurement* m, const Measurement* base) {
+          return base ? m->ns_per_point / base->ns_per_point : 0.0;
+        };
+        std::fprintf(out, "  %-40s %6d %7d %11.1f %11.1f %8.2fx %7.2f %7.2f %7.2f %7.2f\n",
+                     operation, degree, threads, full->ns_per_point, avx2->ns_per_point,
+                     avx2->ns_per_point / full->ns_per_point, ratio(full, a), ratio(avx2, a),
+                     ratio(full, aj), ratio(avx2, aj));
+      }
     }
   }
 }

@@ -32,6 +32,15 @@ class SpeedTableReporter : public benchmark::ConsoleReporter {
   std::vector<Measurement> measurements_;
 };
 
+// The suffix of the benchmarks run with the AVX2 path forced.
+inline const std::string forced_avx2_suffix = "_forced_avx2";
+
+// The processor, the path full width means on it, then the table: time per
+// point and ratios to the baselines of the same degree, against the targets.
 void print_speed_table(const std::vector<Measurement>& measurements, std::FILE* out);
+
+// Each four-lane and batch operation at full width beside the same with AVX2
+// forced.
+void print_width_comparison(const std::vector<Measurement>& measurements, std::FILE* out);
 
 }  // namespace velmaris_bench

@@ -1,6 +1,6 @@
 #pragma once
 // Reading one point's three inputs (or multipliers) out of the solver's
-// vector through the batch's index tables, alone or four points at once.
+// vector through the batch's index tables, alone or a packet of points at once.
 
 #include <cstdint>
 
@@ -34,10 +34,15 @@ inline void gather(const double* source, const std::int32_t* indices, std::int32
   }
 }
 
-// Points first .. first + 3 into lanes 0 to 3 of three packets.
+// Lanes of a packet (LanePacket: 4, WidePacket: 8).
+template <class Packet>
+constexpr int lane_count = static_cast<int>(sizeof(Packet::lane) / sizeof(double));
+
+// Points first, first + 1, ... into lanes 0, 1, ... of three packets.
+template <class Packet>
 inline void gather_lanes(const double* source, const IndexTable& indices,
-                         const IndexVector& contiguous, std::int32_t first, LanePacket* lanes) {
-  for (int l = 0; l < 4; ++l) {
+                         const IndexVector& contiguous, std::int32_t first, Packet* lanes) {
+  for (int l = 0; l < lane_count<Packet>; ++l) {
     double v[3];
     gather(source, column_of(indices, first + l), contiguous[first + l], v);
     for (int k = 0; k < 3; ++k) lanes[k].lane[l] = v[k];
@@ -45,7 +50,8 @@ inline void gather_lanes(const double* source, const IndexTable& indices,
 }
 
 // Lane l of three packets as three contiguous doubles.
-inline void lane_of(const LanePacket* lanes, int l, double* out) {
+template <class Packet>
+inline void lane_of(const Packet* lanes, int l, double* out) {
   for (int k = 0; k < 3; ++k) out[k] = lanes[k].lane[l];
 }
 

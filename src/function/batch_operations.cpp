@@ -5,13 +5,44 @@
 #include "batch_gather.hpp"
 #include "kkt_scatter.hpp"
 #include "point_groups.hpp"
+#include "wide_registers.hpp"
 
 namespace velmaris {
 namespace {
 
 void zero3(double* v) { v[0] = v[1] = v[2] = 0.0; }
 
-// Written term by term so that the order of the sums is fixed.
+// One evaluation of a group whose radii all pass, four or eight points.
+void evaluate_group(const Harmonics& field, const LanePacket* x, LanePacket* a) {
+  field.acceleration(x, a);
+}
+void evaluate_group(const Harmonics& field, const WidePacket* x, WidePacket* a) {
+  avx512::acceleration(field.columns(), x, a);
+}
+void evaluate_group(const Harmonics& field, const LanePacket* x, LanePacket* a, LanePacket* J) {
+  field.acceleration_with_jacobian(x, a, LaneMatrixView{J, 3, 3, 3});
+}
+void evaluate_group(const Harmonics& field, const WidePacket* x, WidePacket* a, WidePacket* J) {
+  avx512::acceleration_with_jacobian(field.columns(), x, a, J);
+}
+void evaluate_group(const Harmonics& field, const LanePacket* x, const LanePacket* lambda,
+                    LanePacket* a, LanePacket* J, LanePacket* g, LanePacket* H) {
+  field.acceleration_with_adjoints(x, a, LaneMatrixView{J, 3, 3, 3}, g,
+                                   LaneMatrixView{H, 3, 3, 3}, lambda);
+}
+void evaluate_group(const Harmonics& field, const WidePacket* x, const WidePacket* lambda,
+                    WidePacket* a, WidePacket* J, WidePacket* g, WidePacket* H) {
+  avx512::acceleration_with_adjoints(field.columns(), x, lambda, a, J, g, H);
+}
+
+// Column j of lambda^T J from an order-2 evaluation's Jacobian: plain
+// products and sums, left to right, written term by term so that the order is
+// fixed. Operation 5 does not use this: its adjoint gradient comes with the
+// order-3 evaluation (Harmonics::acceleration_with_adjoints), rounded there as
+// a fused multiply-add chain along row i, as every other user of that
+// evaluation receives it. Both are the same quantity; they may differ in the
+// last bits, and each operation's bits are pinned as they are, so the two
+// roundings stay apart rather than one being made to imitate the other.
 void adjoint_gradient(const double* J, const double* lambda, double* out) {
   for (int j = 0; j < 3; ++j) {
     const double* column = J + 3 * j;
@@ -38,10 +69,12 @@ class ValuePoints {
     fx[2] = a[2];
   }
 
-  void run_group(std::int32_t first, const LanePacket* x) {
-    LanePacket a[3];
-    field_.acceleration(x, a);
-    for (int l = 0; l < group_size; ++l) lane_of(a, l, FX_ + record_.output_offsets[first + l]);
+  template <class Packet>
+  void run_group(std::int32_t first, const Packet* x) {
+    Packet a[3];
+    evaluate_group(field_, x, a);
+    for (int l = 0; l < lane_count<Packet>; ++l)
+      lane_of(a, l, FX_ + record_.output_offsets[first + l]);
   }
 
  private:
@@ -80,14 +113,15 @@ class JacobianPoints {
     if (WithJacobian) scatter_jacobian(*kkt_, record_, p, J);
   }
 
-  void run_group(std::int32_t first, const LanePacket* x) {
-    LanePacket lambda[3];
+  template <class Packet>
+  void run_group(std::int32_t first, const Packet* x) {
+    Packet lambda[3];
     if (WithGradient)
       gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
-    LanePacket a[3];
-    LanePacket J_lanes[9];
-    field_.acceleration_with_jacobian(x, a, LaneMatrixView{J_lanes, 3, 3, 3});
-    for (int l = 0; l < group_size; ++l) {
+    Packet a[3];
+    Packet J_lanes[9];
+    evaluate_group(field_, x, a, J_lanes);
+    for (int l = 0; l < lane_count<Packet>; ++l) {
       const std::int32_t p = first + l;
       lane_of(a, l, FX_ + record_.output_offsets[p]);
       double J[9];
@@ -140,19 +174,18 @@ class AdjointPointRange {
     scatter_jacobian_and_hessian(kkt_, record_, p, J_, H_);
   }
 
-  void run_group(std::int32_t first, const LanePacket* x) {
-    gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first,
-                 lambda_lanes_);
-    field_.acceleration_with_adjoints(x, a_lanes_, LaneMatrixView{J_lanes_, 3, 3, 3},
-                                      g_lanes_, LaneMatrixView{H_lanes_, 3, 3, 3},
-                                      lambda_lanes_);
-    for (int l = 0; l < group_size; ++l) {
+  template <class Packet>
+  void run_group(std::int32_t first, const Packet* x) {
+    Packet lambda[3], a[3], g[3], J[9], H[9];
+    gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
+    evaluate_group(field_, x, lambda, a, J, g, H);
+    for (int l = 0; l < lane_count<Packet>; ++l) {
       const std::int32_t p = first + l;
-      lane_of(a_lanes_, l, FX_ + record_.output_offsets[p]);
-      lane_of(g_lanes_, l, AGX_ + record_.gradient_offsets[p]);
+      lane_of(a, l, FX_ + record_.output_offsets[p]);
+      lane_of(g, l, AGX_ + record_.gradient_offsets[p]);
       for (int e = 0; e < 9; ++e) {
-        J_[e] = J_lanes_[e].lane[l];
-        H_[e] = H_lanes_[e].lane[l];
+        J_[e] = J[e].lane[l];
+        H_[e] = H[e].lane[l];
       }
       scatter_jacobian_and_hessian(kkt_, record_, p, J_, H_);
     }
@@ -170,11 +203,6 @@ class AdjointPointRange {
   double lambda_[3];
   double J_[9];
   double H_[9];
-  LanePacket lambda_lanes_[3];
-  LanePacket a_lanes_[3];
-  LanePacket g_lanes_[3];
-  LanePacket J_lanes_[9];
-  LanePacket H_lanes_[9];
 };
 
 }  // namespace

@@ -1,12 +1,13 @@
 #pragma once
-// Running a batch's points four at a time, one point per lane, each recursion
-// factor and coefficient serving all four.
+// Running a batch's points eight or four at a time, one point per lane, each
+// recursion factor and coefficient serving all of them.
 
 #include <cstdint>
 
 #include "asset_records.hpp"
 #include "batch_gather.hpp"
 #include "harmonics.hpp"
+#include "wide_registers.hpp"
 
 namespace velmaris {
 
@@ -16,24 +17,40 @@ namespace velmaris {
 // leaves the same outputs written. A group that holds a failing point goes
 // point by point, so the failure leaves exactly what the single-point loop
 // leaves; so do the last points of a batch that fill no group.
+// With wide registers in use, groups are of eight points while eight remain,
+// then of four; the results are the same to the bit either way.
 constexpr std::int32_t group_size = 4;
+constexpr std::int32_t wide_group_size = 8;
 
-// Runs points first .. last - 1 of `points` in ascending order: whole groups
-// through points.run_group(first point, their positions in lanes) when all
-// four radii pass, everything else through points.run_point(p).
-template <class Points>
-void run_in_groups(Points& points, const double* X, const ASSET::BatchIndexRecord& record,
-                   std::int32_t first, std::int32_t last) {
-  std::int32_t p = first;
-  for (; last - p >= group_size; p += group_size) {
-    LanePacket x[3];
+namespace detail {
+
+// Groups of Packet's lane count from p on while whole ones remain.
+template <class Packet, class Points>
+void run_groups_of(Points& points, const double* X, const ASSET::BatchIndexRecord& record,
+                   std::int32_t& p, std::int32_t last) {
+  constexpr std::int32_t size = lane_count<Packet>;
+  for (; last - p >= size; p += size) {
+    Packet x[3];
     gather_lanes(X, record.input_indices, record.input_contiguous, p, x);
     if (radii_valid(x)) {
       points.run_group(p, x);
     } else {
-      for (std::int32_t q = p; q < p + group_size; ++q) points.run_point(q);
+      for (std::int32_t q = p; q < p + size; ++q) points.run_point(q);
     }
   }
+}
+
+}  // namespace detail
+
+// Runs points first .. last - 1 of `points` in ascending order: whole groups
+// through points.run_group(first point, their positions in lanes) when all
+// their radii pass, everything else through points.run_point(p).
+template <class Points>
+void run_in_groups(Points& points, const double* X, const ASSET::BatchIndexRecord& record,
+                   std::int32_t first, std::int32_t last) {
+  std::int32_t p = first;
+  if (wide_registers_in_use()) detail::run_groups_of<WidePacket>(points, X, record, p, last);
+  detail::run_groups_of<LanePacket>(points, X, record, p, last);
   for (; p < last; ++p) points.run_point(p);
 }
 

@@ -6,20 +6,9 @@
 #include "lane_packets.hpp"
 #include "potential_jet.hpp"
 #include "potential_lanes.hpp"
+#include "wide_registers.hpp"
 
 namespace velmaris {
-namespace {
-
-// Acceleration (coefficients 1 to 3) and the Hessian of U, column-major.
-void read_acceleration_and_jacobian(const TaylorJet<2>& u, double* acceleration,
-                                    double* jacobian) {
-  for (int i = 0; i < 3; ++i) {
-    acceleration[i] = u.c[1 + i];
-    for (int j = 0; j < 3; ++j) jacobian[i + 3 * j] = read(u, second_readout[i][j]);
-  }
-}
-
-}  // namespace
 
 bool radii_valid(const LanePacket* position) {
   return radii_valid(load_packet(position[0]), load_packet(position[1]),
@@ -27,7 +16,7 @@ bool radii_valid(const LanePacket* position) {
 }
 
 Eigen::Vector3d Harmonics::acceleration(const double* position) const {
-  const TaylorJet<1> u = potential_jet<1>(*this, position[0], position[1], position[2]);
+  const TaylorJet<1> u = potential_jet<1>(columns(), position[0], position[1], position[2]);
   return {u.c[1], u.c[2], u.c[3]};
 }
 
@@ -40,7 +29,11 @@ void Harmonics::acceleration(const LanePacket* position, LanePacket* acceleratio
   const __m256d y = load_packet(position[1]);
   const __m256d z = load_packet(position[2]);
   if (radii_valid(x, y, z)) {
-    const JetLanes<1> u = potential_jet_lanes<1>(*this, x, y, z);
+    if (wide_registers_in_use()) {
+      avx512::acceleration(columns(), position, acceleration);
+      return;
+    }
+    const JetLanes<1> u = potential_jet_lanes<1>(columns(), x, y, z);
     for (int k = 0; k < 3; ++k) store_packet(acceleration[k], u.c[1 + k]);
     return;
   }
@@ -53,8 +46,10 @@ void Harmonics::acceleration(const LanePacket* position, LanePacket* acceleratio
 
 void Harmonics::acceleration_with_jacobian(const double* position, double* acceleration,
                                            double* jacobian) const {
-  const TaylorJet<2> u = potential_jet<2>(*this, position[0], position[1], position[2]);
-  read_acceleration_and_jacobian(u, acceleration, jacobian);
+  const AccelerationJacobian<double> r(
+      potential_jet<2>(columns(), position[0], position[1], position[2]));
+  for (int i = 0; i < 3; ++i) acceleration[i] = r.acceleration[i];
+  for (int e = 0; e < 9; ++e) jacobian[e] = r.jacobian[e];
 }
 
 void Harmonics::acceleration_with_jacobian(const double* position,
@@ -80,10 +75,18 @@ void Harmonics::acceleration_with_jacobian(const LanePacket* position, LanePacke
   const __m256d y = load_packet(position[1]);
   const __m256d z = load_packet(position[2]);
   if (radii_valid(x, y, z)) {
-    const JetLanes<2> u = potential_jet_lanes<2>(*this, x, y, z);
-    for (int k = 0; k < 3; ++k) store_packet(acceleration[k], u.c[1 + k]);
+    if (wide_registers_in_use()) {
+      LanePacket a[3], J[9];
+      avx512::acceleration_with_jacobian(columns(), position, a, J);
+      for (int k = 0; k < 3; ++k) acceleration[k] = a[k];
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) jacobian(i, j) = J[i + 3 * j];
+      return;
+    }
+    const AccelerationJacobian<__m256d> r(potential_jet_lanes<2>(columns(), x, y, z));
+    for (int k = 0; k < 3; ++k) store_packet(acceleration[k], r.acceleration[k]);
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) store_packet(jacobian(i, j), read(u, second_readout[i][j]));
+      for (int i = 0; i < 3; ++i) store_packet(jacobian(i, j), r.jacobian[i + 3 * j]);
     return;
   }
   for (int l = 0; l < 4; ++l) {

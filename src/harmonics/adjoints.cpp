@@ -1,68 +1,30 @@
 // Harmonics::acceleration_with_adjoints in all its argument forms: everything
 // from one order-3 evaluation.
 
-#include <cmath>
-
 #include "harmonics.hpp"
 #include "jet_readout.hpp"
 #include "lane_packets.hpp"
 #include "potential_jet.hpp"
 #include "potential_lanes.hpp"
+#include "wide_registers.hpp"
 
 namespace velmaris {
-namespace {
-
-void read_adjoints(const TaylorJet<3>& u, const double* multipliers, double* acceleration,
-                   double* jacobian, double* adjoint_gradient, double* adjoint_hessian) {
-  const double lambda[3] = {multipliers[0], multipliers[1], multipliers[2]};
-  for (int i = 0; i < 3; ++i) {
-    acceleration[i] = u.c[1 + i];
-    double gradient = 0.0;
-    for (int j = 0; j < 3; ++j) {
-      const double J = read(u, second_readout[i][j]);
-      jacobian[i + 3 * j] = J;
-      gradient = std::fma(J, lambda[j], gradient);
-      double H = 0.0;
-      for (int l = 0; l < 3; ++l) H = std::fma(lambda[l], read(u, third_readout[i][j][l]), H);
-      adjoint_hessian[i + 3 * j] = H;
-    }
-    adjoint_gradient[i] = gradient;
-  }
-}
-
-// read_adjoints in every lane, with lane l's multipliers.
-struct AdjointLanes {
-  __m256d acceleration[3];
-  __m256d jacobian[9];
-  __m256d adjoint_gradient[3];
-  __m256d adjoint_hessian[9];
-
-  AdjointLanes(const JetLanes<3>& u, const __m256d* lambda) {
-    for (int i = 0; i < 3; ++i) {
-      acceleration[i] = u.c[1 + i];
-      __m256d gradient = _mm256_setzero_pd();
-      for (int j = 0; j < 3; ++j) {
-        const __m256d J = read(u, second_readout[i][j]);
-        jacobian[i + 3 * j] = J;
-        gradient = _mm256_fmadd_pd(J, lambda[j], gradient);
-        __m256d H = _mm256_setzero_pd();
-        for (int l = 0; l < 3; ++l)
-          H = _mm256_fmadd_pd(lambda[l], read(u, third_readout[i][j][l]), H);
-        adjoint_hessian[i + 3 * j] = H;
-      }
-      adjoint_gradient[i] = gradient;
-    }
-  }
-};
-
-}  // namespace
 
 void Harmonics::acceleration_with_adjoints(const double* position, double* acceleration,
                                            double* jacobian, double* adjoint_gradient,
                                            double* adjoint_hessian,
                                            const double* multipliers) const {
-  const TaylorJet<3> u = potential_jet<3>(*this, position[0], position[1], position[2]);
-  read_adjoints(u, multipliers, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
+  const double lambda[3] = {multipliers[0], multipliers[1], multipliers[2]};
+  const AdjointResults<double> r(
+      potential_jet<3>(columns(), position[0], position[1], position[2]), lambda);
+  for (int i = 0; i < 3; ++i) {
+    acceleration[i] = r.acceleration[i];
+    adjoint_gradient[i] = r.adjoint_gradient[i];
+  }
+  for (int e = 0; e < 9; ++e) {
+    jacobian[e] = r.jacobian[e];
+    adjoint_hessian[e] = r.adjoint_hessian[e];
+  }
 }
 
 void Harmonics::acceleration_with_adjoints(const double* position,
@@ -99,10 +61,25 @@ void Harmonics::acceleration_with_adjoints(const LanePacket* position, LanePacke
   const __m256d x = load_packet(position[0]);
   const __m256d y = load_packet(position[1]);
   const __m256d z = load_packet(position[2]);
+  if (radii_valid(x, y, z) && wide_registers_in_use()) {
+    LanePacket a[3], J[9], g[3], H[9];
+    avx512::acceleration_with_adjoints(columns(), position, multipliers, a, J, g, H);
+    // Written in the order of the lane-by-lane path, output by output.
+    for (int k = 0; k < 3; ++k) {
+      acceleration[k] = a[k];
+      adjoint_gradient[k] = g[k];
+    }
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        jacobian(i, j) = J[i + 3 * j];
+        adjoint_hessian(i, j) = H[i + 3 * j];
+      }
+    return;
+  }
   if (radii_valid(x, y, z)) {
     const __m256d lambda[3] = {load_packet(multipliers[0]), load_packet(multipliers[1]),
                                load_packet(multipliers[2])};
-    const AdjointLanes r(potential_jet_lanes<3>(*this, x, y, z), lambda);
+    const AdjointResults<__m256d> r(potential_jet_lanes<3>(columns(), x, y, z), lambda);
     // Written in the order of the lane-by-lane path, output by output.
     for (int k = 0; k < 3; ++k) {
       store_packet(acceleration[k], r.acceleration[k]);

@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "compiler_hints.hpp"
-#include "harmonics.hpp"
-#include "jet_lanes.hpp"
+#include "field_columns.hpp"
+#include "kernel_namespace.hpp"
+#include "potential_seed.hpp"
 #include "recursion_factors.hpp"
 #include "taylor_jet.hpp"
 
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 // One point's recursion, two orders at a time. Within one column of order m
 // every vertical step waits for the one before (two fused multiply-adds, a
@@ -40,20 +42,20 @@ class ColumnPairRecursion {
   // The sum and the held-back terms keep four coefficients per vector.
   static constexpr int groups = (N + 3) / 4;
 
-  ColumnPairRecursion(const Jet& XR, const Jet& YR, const Jet& ZR, const Jet& rho, const Jet& V00)
-      : sectoral_left_(Lanes::from(XR, YR, XR, YR)),
-        ZR_(Lanes::from(ZR, ZR, ZR, ZR)),
-        rho_(Lanes::from(rho, rho, rho, rho)),
-        sectoral_(Lanes::from(V00, Jet::zero(), Jet::zero(), V00)),
+  explicit ColumnPairRecursion(const PotentialSeed<K, double>& seed)
+      : sectoral_left_(Lanes::from(seed.XR, seed.YR, seed.XR, seed.YR)),
+        ZR_(Lanes::from(seed.ZR, seed.ZR, seed.ZR, seed.ZR)),
+        rho_(Lanes::from(seed.rho, seed.rho, seed.rho, seed.rho)),
+        sectoral_(Lanes::from(seed.V00, Jet::zero(), Jet::zero(), seed.V00)),
         column_{Lanes::zero(), Lanes::zero()} {}
 
-  void run(const Harmonics& field) {
-    const std::int64_t stride = field.C.rows();
+  void run(const FieldColumns& field) {
+    const std::int64_t stride = field.stride;
     const std::int32_t degree = field.degree;
     for (std::int32_t m = 0; m <= field.order;) {
       if (m >= 1) sectoral_step(sectoral_factor(m));
       const bool pair = m + 1 <= field.order && degree - m <= buffered_terms;
-      const Column first{m, field.C.data() + m * stride, field.S.data() + m * stride};
+      const Column first{m, field.C + m * stride, field.S + m * stride};
       const Column second{m + 1, first.C + stride, first.S + stride};
       start_columns(m, pair);
       run_columns(degree, first, pair ? &second : nullptr);
@@ -105,7 +107,7 @@ class ColumnPairRecursion {
   VELMARIS_FLATTEN void sectoral_step(double f) {
     const __m256d fv = _mm256_set1_pd(f);
     for_each_coefficient_descending<K>([&](auto k) {
-      const __m256d p = product_coefficient<K, k>(sectoral_left_.c, sectoral_.c);
+      const __m256d p = product_coefficient<k>(sectoral_left_, sectoral_);
       const __m256d swapped = swap_within_pairs(p);
       // Lane 0: XR*V - YR*W; lane 2: XR*W + YR*V.
       const __m256d sums =
@@ -172,8 +174,8 @@ class ColumnPairRecursion {
     Lanes& older = column_[1 - Slot];
     const Lanes& current = column_[Slot];
     for_each_coefficient_descending<K>([&](auto k) {
-      const __m256d up = product_coefficient<K, k>(ZR_.c, current.c);
-      const __m256d down = product_coefficient<K, k>(rho_.c, older.c);
+      const __m256d up = product_coefficient<k>(ZR_, current);
+      const __m256d down = product_coefficient<k>(rho_, older);
       older.c[k] = _mm256_sub_pd(_mm256_mul_pd(a, up), _mm256_mul_pd(b, down));
     });
   }
@@ -226,4 +228,5 @@ class ColumnPairRecursion {
   __m256d U_[groups] = {};  // coefficients 4g .. 4g + 3 of the sum
 };
 
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kernel_namespace.hpp"
 #include "taylor_jet.hpp"
 
 namespace velmaris {
@@ -16,24 +17,33 @@ struct EvaluationCounts {
   // Indexed by jet order; entry 0 is unused.
   std::array<std::int64_t, max_jet_order + 1> single_point{};
   std::array<std::int64_t, max_jet_order + 1> four_point{};
+  std::array<std::int64_t, max_jet_order + 1> eight_point{};
 
-  std::int64_t points(int order) const { return single_point[order] + 4 * four_point[order]; }
+  std::int64_t points(int order) const {
+    return single_point[order] + 4 * four_point[order] + 8 * eight_point[order];
+  }
 };
 
 #ifdef VELMARIS_COUNT_EVALUATIONS
-// The calling thread's counts, since it started or was last reset.
-inline EvaluationCounts& evaluation_counts() {
-  thread_local EvaluationCounts counts;
-  return counts;
-}
+// The calling thread's counts, since it started or was last reset. Defined
+// once, out of line, for the kernels of every instruction set.
+EvaluationCounts& evaluation_counts();
+#endif
 
+inline namespace VELMARIS_KERNELS {
+#ifdef VELMARIS_COUNT_EVALUATIONS
 inline void count_single_point_evaluation(int order) {
   ++evaluation_counts().single_point[order];
 }
-inline void count_four_point_evaluation(int order) { ++evaluation_counts().four_point[order]; }
+// One evaluation of `width` points, one per lane.
+inline void count_lane_evaluation(int order, int width) {
+  auto& counts = evaluation_counts();
+  ++(width == 8 ? counts.eight_point : counts.four_point)[order];
+}
 #else
 inline void count_single_point_evaluation(int) {}
-inline void count_four_point_evaluation(int) {}
+inline void count_lane_evaluation(int, int) {}
 #endif
+}  // namespace VELMARIS_KERNELS
 
 }  // namespace velmaris

@@ -1,5 +1,7 @@
 #include "harmonics.hpp"
 
+#include "evaluation_counts.hpp"
+
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -36,6 +38,13 @@ bool is_valid(const Harmonics& h) {
 }
 
 }  // namespace
+
+#ifdef VELMARIS_COUNT_EVALUATIONS
+EvaluationCounts& evaluation_counts() {
+  thread_local EvaluationCounts counts;
+  return counts;
+}
+#endif
 
 Harmonics::Harmonics(Eigen::MatrixXd C_, Eigen::MatrixXd S_, std::int32_t degree_,
                      std::int32_t order_)

@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 
 #include "argument_records.hpp"
+#include "field_columns.hpp"
 
 namespace velmaris {
 
@@ -20,6 +21,9 @@ struct Harmonics {
   // Takes the matrices by value so that callers can move them in.
   // Throws std::invalid_argument when the field is not valid.
   Harmonics(Eigen::MatrixXd C, Eigen::MatrixXd S, std::int32_t degree, std::int32_t order);
+
+  // The coefficients as the recursion reads them.
+  FieldColumns columns() const { return {C.data(), S.data(), C.rows(), degree, order}; }
 
   Harmonics(const Harmonics&) = default;
   Harmonics& operator=(const Harmonics&) = default;

@@ -4,10 +4,11 @@
 
 #include <array>
 
-#include "jet_lanes.hpp"
+#include "kernel_namespace.hpp"
 #include "taylor_jet.hpp"
 
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 struct CoefficientReadout {
   int index;
@@ -39,15 +40,57 @@ constexpr std::array<std::array<std::array<CoefficientReadout, 3>, 3>, 3> make_t
 inline constexpr auto second_readout = make_second_readout();
 inline constexpr auto third_readout = make_third_readout();
 
-template <int K>
-constexpr double read(const TaylorJet<K>& jet, const CoefficientReadout& r) {
-  return r.weight * jet.c[r.index];
-}
-
 // The same readout in every lane.
-template <int K>
-inline __m256d read(const JetLanes<K>& jet, const CoefficientReadout& r) {
-  return _mm256_mul_pd(_mm256_set1_pd(r.weight), jet.c[r.index]);
+template <int K, class T>
+inline T read(const TaylorJet<K, T>& jet, const CoefficientReadout& r) {
+  return Lane<T>::mul(Lane<T>::set1(r.weight), jet.c[r.index]);
 }
 
+// Acceleration (coefficients 1 to 3) and Jacobian, the Hessian of U,
+// column-major, of one jet of order 2 or more, lane by lane.
+template <class T>
+struct AccelerationJacobian {
+  T acceleration[3];
+  T jacobian[9];
+
+  template <int K>
+  explicit AccelerationJacobian(const TaylorJet<K, T>& u) {
+    for (int i = 0; i < 3; ++i) {
+      acceleration[i] = u.c[1 + i];
+      for (int j = 0; j < 3; ++j) jacobian[i + 3 * j] = read(u, second_readout[i][j]);
+    }
+  }
+};
+
+// Acceleration, Jacobian, adjoint gradient and adjoint Hessian of an order-3
+// jet for the multipliers lambda, lane by lane. The adjoint gradient is a
+// fused multiply-add chain along row i of the Jacobian; the batch operations
+// that have only an order-2 Jacobian round it their own way
+// (batch_operations.cpp says why the two stay apart).
+template <class T>
+struct AdjointResults {
+  T acceleration[3];
+  T jacobian[9];
+  T adjoint_gradient[3];
+  T adjoint_hessian[9];
+
+  AdjointResults(const TaylorJet<3, T>& u, const T* lambda) {
+    using L = Lane<T>;
+    for (int i = 0; i < 3; ++i) {
+      acceleration[i] = u.c[1 + i];
+      T gradient = L::zero();
+      for (int j = 0; j < 3; ++j) {
+        const T J = read(u, second_readout[i][j]);
+        jacobian[i + 3 * j] = J;
+        gradient = L::fmadd(J, lambda[j], gradient);
+        T H = L::zero();
+        for (int l = 0; l < 3; ++l) H = L::fmadd(lambda[l], read(u, third_readout[i][j][l]), H);
+        adjoint_hessian[i + 3 * j] = H;
+      }
+      adjoint_gradient[i] = gradient;
+    }
+  }
+};
+
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -6,33 +6,25 @@
 
 #include "column_pair_recursion.hpp"
 #include "evaluation_counts.hpp"
-#include "harmonics.hpp"
+#include "field_columns.hpp"
+#include "kernel_namespace.hpp"
+#include "potential_seed.hpp"
 #include "radius_test.hpp"
 #include "taylor_jet.hpp"
 
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 template <int K>
-TaylorJet<K> potential_jet(const Harmonics& field, double x, double y, double z) {
-  using Jet = TaylorJet<K>;
-
-  const Jet X = Jet::variable(0, x);
-  const Jet Y = Jet::variable(1, y);
-  const Jet Z = Jet::variable(2, z);
-
-  const Jet R2 = (jet_multiply(X, X) + jet_multiply(Y, Y)) + jet_multiply(Z, Z);
-  check_radius_squared(R2[0]);
-  count_single_point_evaluation(K);
-
-  const Jet rho = jet_power(R2, -1.0);
-  const Jet XR = jet_multiply(X, rho);
-  const Jet YR = jet_multiply(Y, rho);
-  const Jet ZR = jet_multiply(Z, rho);
-  const Jet V00 = jet_power(rho, 0.5);  // V(0, 0) = 1/r; W(0, 0) = 0
-
-  ColumnPairRecursion<K> recursion(XR, YR, ZR, rho, V00);
+TaylorJet<K> potential_jet(const FieldColumns& field, double x, double y, double z) {
+  const PotentialSeed<K, double> seed(x, y, z, [](double r2) {
+    check_radius_squared(r2);
+    count_single_point_evaluation(K);
+  });
+  ColumnPairRecursion<K> recursion(seed);
   recursion.run(field);
   return recursion.potential();
 }
 
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -1,8 +1,62 @@
 #pragma once
-// The recursion of the fully normalised solid harmonics one column at a time,
-// as the four-point kernel runs it: orders m = 0 .. order; for each, one
-// sectoral step (m >= 1) and then the vertical steps n = m + 1 .. degree,
-// adding each term (n, m) with n >= 2 as soon as V(n, m), W(n, m) exist.
+// The potential recursion: how the field is evaluated, in one place.
+//
+// The potential
+// -------------
+// With rho = 1/r^2 and the fully normalised solid harmonics V(n, m), W(n, m)
+// (V(n, m) + i W(n, m) = r^-(n+1) Pbar_nm(sin phi) e^(i m lambda)), the
+// potential of the field, without its central term, is
+//
+//   U = sum over m = 0 .. order, n = max(2, m) .. degree of
+//         C(n, m) V(n, m) + S(n, m) W(n, m),
+//
+// summed in exactly that order: column by column, each from its lowest degree
+// up, C V added before S W.
+//
+// The recurrences
+// ---------------
+//   V(0, 0) = sqrt(rho) = 1/r,  W(0, 0) = 0;
+//   sectoral, m >= 1, f = sqrt(3) for m = 1, sqrt((2m + 1) / 2m) after:
+//     V(m, m) = f (XR V(m-1, m-1) - YR W(m-1, m-1))
+//     W(m, m) = f (XR W(m-1, m-1) + YR V(m-1, m-1))
+//   vertical, n > m, with a and b of recursion_factors.hpp (b = 0 for n = m + 1):
+//     V(n, m) = a (ZR V(n-1, m)) - b (rho V(n-2, m)), and the same for W,
+// where XR = x rho, YR = y rho, ZR = z rho. The factors are computed afresh
+// from n and m in every evaluation, once for all the points it carries.
+//
+// Jets
+// ----
+// Every quantity above is a truncated Taylor polynomial (taylor_jet.hpp) in
+// the increments of x, y, z, of order K = 1, 2 or 3, and every product is a
+// truncated jet product. The recursion starts from the seeded coordinates
+// X = x + dx, Y = y + dy, Z = z + dz (potential_seed.hpp), so U comes out as a
+// jet whose coefficient of dx^a dy^b dz^c is
+//
+//   d^(a+b+c) U / dx^a dy^b dz^c  /  (a! b! c!),
+//
+// and each derivative is read as weight * coefficient (jet_readout.hpp): the
+// acceleration from the order-1 coefficients, the Jacobian from the order-2
+// ones, the adjoint Hessian from the order-3 ones. One pass at order K gives
+// every derivative up to K; nothing is differenced.
+//
+// One recursion, every width
+// --------------------------
+// A jet's coefficients are of a lane type: a double for one point, or a
+// vector register whose lanes are independent points (4 in 256 bits, 8 in
+// 512). The seed, the products, the powers and the steps below are written
+// once over the lane type, and each lane performs exactly the one-point chain
+// of correctly rounded operations (the same fused multiply-adds, the same
+// order of sums), so every instance gives the same bits: lane l of an
+// eight-point evaluation equals the four-point and the one-point evaluation
+// of point l. The one-point kernel (column_pair_recursion.hpp) runs the same
+// steps on two columns side by side, one point's V and W in the lanes, and
+// keeps the order of the sum, so it too gives the same bits.
+//
+// The driver
+// ----------
+// Orders m = 0 .. order; for each, one sectoral step (m >= 1) and then the
+// vertical steps n = m + 1 .. degree, adding each term (n, m) with n >= 2 as
+// soon as V(n, m), W(n, m) exist.
 //
 // A kernel holds the jets and does the arithmetic:
 //   sectoral_step(f)            V, W of order m - 1 -> order m
@@ -18,10 +72,12 @@
 #include <cstdint>
 
 #include "compiler_hints.hpp"
-#include "harmonics.hpp"
+#include "field_columns.hpp"
+#include "kernel_namespace.hpp"
 #include "recursion_factors.hpp"
 
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 namespace detail {
 
@@ -38,14 +94,14 @@ inline void vertical_block_step(Kernel& kernel, const VerticalFactors& factors,
 }  // namespace detail
 
 template <class Kernel>
-VELMARIS_ALWAYS_INLINE void run_potential_recursion(const Harmonics& field, Kernel& kernel) {
-  const std::int64_t stride = field.C.rows();
+VELMARIS_ALWAYS_INLINE void run_potential_recursion(const FieldColumns& field, Kernel& kernel) {
+  const std::int64_t stride = field.stride;
   for (std::int32_t m = 0; m <= field.order; ++m) {
     if (m >= 1) kernel.sectoral_step(sectoral_factor(m));
     kernel.start_column();
     // Column m of the coefficients, indexed by degree.
-    const double* C = field.C.data() + m * stride;
-    const double* S = field.S.data() + m * stride;
+    const double* C = field.C + m * stride;
+    const double* S = field.S + m * stride;
     if (m >= 2) kernel.template add_terms<0>(C[m], S[m]);
     // Blocks of four steps leave the current degree in slot 0 again.
     for (std::int32_t first = m + 1; first <= field.degree; first += 4) {
@@ -59,4 +115,5 @@ VELMARIS_ALWAYS_INLINE void run_potential_recursion(const Harmonics& field, Kern
   }
 }
 
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "kernel_namespace.hpp"
+
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 // One unsigned comparison on the bit pattern: zero, negative values,
 // infinities and NaN all wrap or land above it.
@@ -39,4 +42,5 @@ inline bool radii_valid(__m256d x, __m256d y, __m256d z) {
   return _mm256_movemask_pd(valid) == 0xF;
 }
 
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

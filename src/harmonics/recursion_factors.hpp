@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kernel_namespace.hpp"
+
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 // sqrt(3) for m = 1, sqrt((2m + 1) / (2m)) for m >= 2.
 inline double sectoral_factor(std::int32_t m) {
@@ -53,4 +56,5 @@ struct VerticalFactors {
   }
 };
 
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -1,13 +1,24 @@
 #pragma once
 // Truncated Taylor polynomials in the three position increments (x, y, z),
 // of order 1, 2 or 3, with the operations the potential recursion needs.
+//
+// A jet's coefficients are of a lane type T (lane_arithmetic.hpp): a double
+// for one point's jet, a vector register for several points' jets side by
+// side, coefficient i of all of them in one register. Every operation below is
+// written once over T, and each lane performs exactly the double's chain of
+// operations, so lane l of any width is the one-point jet to the bit.
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
+#include "kernel_namespace.hpp"
+#include "lane_arithmetic.hpp"
+
 namespace velmaris {
+inline namespace VELMARIS_KERNELS {
 
 // Exponents of one monomial x^x y^y z^z.
 struct Exponents {
@@ -81,52 +92,73 @@ constexpr ProductTable make_product_table() {
 
 inline constexpr ProductTable product_table = make_product_table();
 
-template <int K>
+template <int K, class T = double>
 struct TaylorJet {
   static_assert(K >= 1 && K <= max_jet_order, "jets exist for orders 1, 2 and 3");
   static constexpr int order = K;
   static constexpr int size = jet_size(K);
+  using Scalar = T;
 
-  std::array<double, size> c{};
+  std::array<T, size> c{};
 
   static constexpr TaylorJet zero() { return TaylorJet{}; }
 
-  static constexpr TaylorJet constant(double value) {
+  static constexpr TaylorJet constant(T value) {
     TaylorJet jet{};
     jet.c[0] = value;
     return jet;
   }
 
   // The seeded jet of one position coordinate: value and unit first derivative.
-  static constexpr TaylorJet variable(int axis, double value) {
+  static constexpr TaylorJet variable(int axis, T value) {
     TaylorJet jet{};
     jet.c[0] = value;
-    jet.c[1 + axis] = 1.0;
+    jet.c[1 + axis] = Lane<T>::set1(1.0);
     return jet;
   }
 
-  constexpr double operator[](int i) const { return c[i]; }
-  constexpr double& operator[](int i) { return c[i]; }
+  // Four one-point jets, one per lane.
+  static TaylorJet from(const TaylorJet<K>& j0, const TaylorJet<K>& j1, const TaylorJet<K>& j2,
+                        const TaylorJet<K>& j3) {
+    static_assert(std::is_same<T, __m256d>::value, "four lanes");
+    TaylorJet lanes;
+    for (int i = 0; i < size; ++i) lanes.c[i] = _mm256_setr_pd(j0[i], j1[i], j2[i], j3[i]);
+    return lanes;
+  }
+
+  // Lane l as a one-point jet.
+  TaylorJet<K> lane(int l) const {
+    TaylorJet<K> jet;
+    for (int i = 0; i < size; ++i) jet.c[i] = Lane<T>::get(c[i], l);
+    return jet;
+  }
+
+  constexpr T operator[](int i) const { return c[i]; }
+  constexpr T& operator[](int i) { return c[i]; }
 };
 
+// Four points' jets in one 256-bit register per coefficient.
 template <int K>
-TaylorJet<K> operator+(const TaylorJet<K>& a, const TaylorJet<K>& b) {
-  TaylorJet<K> r;
-  for (int i = 0; i < TaylorJet<K>::size; ++i) r.c[i] = a.c[i] + b.c[i];
+using JetLanes = TaylorJet<K, __m256d>;
+
+template <int K, class T>
+inline TaylorJet<K, T> operator+(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b) {
+  TaylorJet<K, T> r;
+  for (int i = 0; i < TaylorJet<K, T>::size; ++i) r.c[i] = Lane<T>::add(a.c[i], b.c[i]);
   return r;
 }
 
-template <int K>
-TaylorJet<K> operator-(const TaylorJet<K>& a, const TaylorJet<K>& b) {
-  TaylorJet<K> r;
-  for (int i = 0; i < TaylorJet<K>::size; ++i) r.c[i] = a.c[i] - b.c[i];
+template <int K, class T>
+inline TaylorJet<K, T> operator-(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b) {
+  TaylorJet<K, T> r;
+  for (int i = 0; i < TaylorJet<K, T>::size; ++i) r.c[i] = Lane<T>::sub(a.c[i], b.c[i]);
   return r;
 }
 
-template <int K>
-TaylorJet<K> operator*(double s, const TaylorJet<K>& a) {
-  TaylorJet<K> r;
-  for (int i = 0; i < TaylorJet<K>::size; ++i) r.c[i] = s * a.c[i];
+template <int K, class T>
+inline TaylorJet<K, T> operator*(T s, const TaylorJet<K, T>& a) {
+  TaylorJet<K, T> r;
+  for (int i = 0; i < TaylorJet<K, T>::size; ++i) r.c[i] = Lane<T>::mul(s, a.c[i]);
   return r;
 }
 
@@ -198,11 +230,37 @@ constexpr std::array<FactorPair, coefficient_term_count<K, k>()> make_coefficien
 template <int K, int k>
 inline constexpr auto coefficient_terms = make_coefficient_terms<K, k>();
 
-template <int K, std::size_t... T>
-inline void accumulate_product_terms(const double* a, const double* b, double* r,
-                                     std::index_sequence<T...>) {
+template <int K, class T, std::size_t... I>
+inline void accumulate_product_terms(const T* a, const T* b, T* r, std::index_sequence<I...>) {
   constexpr auto& terms = product_terms<K>;
-  ((r[terms[T].k] = std::fma(b[terms[T].j], a[terms[T].i], r[terms[T].k])), ...);
+  ((r[terms[I].k] = Lane<T>::fmadd(b[terms[I].j], a[terms[I].i], r[terms[I].k])), ...);
+}
+
+template <int K, int k, class T, std::size_t... I>
+inline T coefficient_chain(const T* a, const T* b, std::index_sequence<I...>) {
+  constexpr auto& terms = coefficient_terms<K, k>;
+  T r = Lane<T>::zero();
+  ((r = Lane<T>::fmadd(b[terms[I].j], a[terms[I].i], r)), ...);
+  return r;
+}
+
+template <int K, int k, class T, std::size_t... I>
+inline void coefficient_chain_pair(const T* a, const T* b1, const T* b2, T& r1, T& r2,
+                                   std::index_sequence<I...>) {
+  constexpr auto& terms = coefficient_terms<K, k>;
+  r1 = Lane<T>::zero();
+  r2 = Lane<T>::zero();
+  const auto term = [&](const FactorPair& t) {
+    const T left = a[t.i];
+    r1 = Lane<T>::fmadd(b1[t.j], left, r1);
+    r2 = Lane<T>::fmadd(b2[t.j], left, r2);
+  };
+  (term(terms[I]), ...);
+}
+
+template <int N, class Visit, std::size_t... I>
+inline void visit_descending(Visit&& visit, std::index_sequence<I...>) {
+  (visit(std::integral_constant<int, N - 1 - static_cast<int>(I)>{}), ...);
 }
 
 }  // namespace detail
@@ -211,36 +269,77 @@ inline void accumulate_product_terms(const double* a, const double* b, double* r
 // coefficient is built by the same chain of fused multiply-adds as the table
 // walk (r[k] = b[j] * a[i] + r[k] for i, then j, ascending), so results are
 // bit-identical to it.
-template <int K>
-inline TaylorJet<K> jet_multiply(const TaylorJet<K>& a, const TaylorJet<K>& b) {
-  TaylorJet<K> r{};
+template <int K, class T>
+inline TaylorJet<K, T> jet_multiply(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b) {
+  TaylorJet<K, T> r = TaylorJet<K, T>::zero();
   detail::accumulate_product_terms<K>(
       a.c.data(), b.c.data(), r.c.data(),
       std::make_index_sequence<detail::product_terms<K>.size()>{});
   return r;
 }
 
+// Coefficient k of jet_multiply(a, b) alone, by the same chain of fused
+// multiply-adds. A recursion step can then finish one coefficient of its new
+// jets before it starts the next, and hold only that coefficient's sums in
+// registers.
+template <int k, int K, class T>
+inline T product_coefficient(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b) {
+  return detail::coefficient_chain<K, k>(
+      a.c.data(), b.c.data(), std::make_index_sequence<detail::coefficient_terms<K, k>.size()>{});
+}
+
+// Coefficient k of a*b1 and of a*b2, each by its own chain as in
+// product_coefficient, with each coefficient of the shared factor a loaded
+// once for both.
+template <int k, int K, class T>
+inline void product_coefficient_pair(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b1,
+                                     const TaylorJet<K, T>& b2, T& r1, T& r2) {
+  detail::coefficient_chain_pair<K, k>(
+      a.c.data(), b1.c.data(), b2.c.data(), r1, r2,
+      std::make_index_sequence<detail::coefficient_terms<K, k>.size()>{});
+}
+
+// Calls visit(std::integral_constant<int, k>) for k = N_K - 1 down to 0.
+// Coefficient k of a product reads only coefficients of its factors whose
+// monomials divide monomial k, so a step that visits the coefficients in this
+// order may overwrite coefficient k of a factor as soon as it is done with k.
+template <int K, class Visit>
+inline void for_each_coefficient_descending(Visit&& visit) {
+  detail::visit_descending<jet_size(K)>(visit, std::make_index_sequence<jet_size(K)>{});
+}
+
+// The first three binomial coefficients of (1 + h)^p: p, p(p-1)/2,
+// p(p-1)(p-2)/6, each rounded as written here and nowhere else.
+struct BinomialFactors {
+  double c[3];
+
+  explicit BinomialFactors(double p) {
+    c[0] = p;
+    c[1] = p * ((p - 1.0) * 0.5);
+    c[2] = c[1] * ((p - 2.0) / 3.0);
+  }
+};
+
 // a^p by the binomial series of (1 + h)^p, h = a / a0 - 1, truncated after h^K
-// (exact at order K because h has no constant term), scaled by pow(a0, p).
-template <int K>
-TaylorJet<K> jet_power(const TaylorJet<K>& a, double p) {
-  const double a0 = a.c[0];
-  const double q = 1.0 / a0;
-  TaylorJet<K> h{};
-  for (int i = 1; i < TaylorJet<K>::size; ++i) h.c[i] = a.c[i] * q;
+// (exact at order K because h has no constant term), scaled by pow(a0, p)
+// (the standard library's, lane by lane).
+template <int K, class T>
+TaylorJet<K, T> jet_power(const TaylorJet<K, T>& a, double p) {
+  using L = Lane<T>;
+  constexpr int N = TaylorJet<K, T>::size;
+  const T q = L::div(L::set1(1.0), a.c[0]);
+  TaylorJet<K, T> h = TaylorJet<K, T>::zero();
+  for (int i = 1; i < N; ++i) h.c[i] = L::mul(a.c[i], q);
 
-  const double c1 = p;
-  const double c2 = p * ((p - 1.0) * 0.5);
-  const double c3 = c2 * ((p - 2.0) / 3.0);
-  const double binomial[] = {c1, c2, c3};
-
-  TaylorJet<K> power = TaylorJet<K>::constant(1.0);
-  TaylorJet<K> sum = TaylorJet<K>::constant(1.0);
+  const BinomialFactors binomial(p);
+  TaylorJet<K, T> power = TaylorJet<K, T>::constant(L::set1(1.0));
+  TaylorJet<K, T> sum = power;
   for (int k = 1; k <= K; ++k) {
     power = jet_multiply(power, h);
-    for (int i = 0; i < TaylorJet<K>::size; ++i) sum.c[i] = sum.c[i] + binomial[k - 1] * power.c[i];
+    const T factor = L::set1(binomial.c[k - 1]);
+    for (int i = 0; i < N; ++i) sum.c[i] = L::add(sum.c[i], L::mul(factor, power.c[i]));
   }
-  return std::pow(a0, p) * sum;
+  return L::pow(a.c[0], p) * sum;
 }
 
 // The partial derivative d^(x+y+z) f / dx^x dy^y dz^z at the expansion point.
@@ -249,4 +348,5 @@ constexpr double derivative(const TaylorJet<K>& jet, const Exponents& e) {
   return derivative_weight(e) * jet.c[coefficient_index(e)];
 }
 
+}  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

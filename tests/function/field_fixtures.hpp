@@ -13,33 +13,24 @@
 #include <Eigen/Core>
 
 #include "harmonics.hpp"
+#include "random_field.hpp"
 #include "random_numbers.hpp"
 
 namespace velmaris_test {
 
 // An Earth-like field: a dominant C(2, 0) of about -4.8e-4 and the rest
-// following Kaula's rule, 1e-5 / n^2. Only the elements the sum reads are set
-// (S(n, 0) stays 0); `extra_rows` makes the matrices larger than degree + 1,
-// which is valid and must survive every copy.
-inline velmaris::Harmonics random_field(Rng& rng, int degree, int order, int extra_rows = 0) {
-  const int size = degree + 1 + extra_rows;
-  Eigen::MatrixXd C = Eigen::MatrixXd::Zero(size, size);
-  Eigen::MatrixXd S = Eigen::MatrixXd::Zero(size, size);
-  for (int n = 2; n <= degree; ++n) {
-    const double kaula = 1e-5 / (double(n) * n);
-    for (int m = 0; m <= std::min(n, order); ++m) {
-      C(n, m) = kaula * uniform(rng, -1.0, 1.0);
-      if (m > 0) S(n, m) = kaula * uniform(rng, -1.0, 1.0);
-    }
-  }
-  C(2, 0) = -4.84e-4 * uniform(rng, 0.9, 1.1);
-  return velmaris::Harmonics(std::move(C), std::move(S), degree, order);
+// following Kaula's rule, 1e-5 / n^2; `extra_rows` makes the matrices larger
+// than degree + 1.
+inline FieldOptions earth_like(int extra_rows = 0) {
+  return FieldOptions().with_scale(2.5e-6).with_extra_rows(extra_rows).with_oblate_c20();
 }
 
 // A random degree in [2, 12] and order in [0, degree].
 inline velmaris::Harmonics random_field(Rng& rng) {
   const int degree = uniform_int(rng, 2, 12);
-  return random_field(rng, degree, uniform_int(rng, 0, degree), uniform_int(rng, 0, 2));
+  const int extra_rows = uniform_int(rng, 0, 2);
+  const int order = uniform_int(rng, 0, degree);
+  return random_field(rng, degree, order, earth_like(extra_rows));
 }
 
 // Only C(2, 0) = 1, degree 2, order 0: the potential is

@@ -1,6 +1,6 @@
 #pragma once
 // Assertions shared by the harmonic-field tests: exact exception checks and
-// bit-for-bit comparison of doubles.
+// comparisons of doubles as numbers (bit for bit: bit_comparison.hpp).
 
 #include <gtest/gtest.h>
 
@@ -12,29 +12,13 @@
 #include <string>
 #include <typeinfo>
 
+#include "bit_comparison.hpp"
+
 namespace velmaris_test {
 
 inline constexpr const char* invalid_field_message =
     "Invalid spherical-harmonic coefficients or degree/order";
 inline constexpr const char* bad_radius_message = "Non-finite or zero harmonic radius";
-
-inline std::uint64_t bits_of(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-inline double from_bits(std::uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-inline std::string describe(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%a (%.17g)", value, value);
-  return text;
-}
 
 // Succeeds when f throws exactly std::invalid_argument (not a subclass) with
 // exactly the given message.
@@ -56,17 +40,6 @@ template <class F>
     return ::testing::AssertionFailure() << "threw a non-standard exception";
   }
   return ::testing::AssertionFailure() << "nothing was thrown";
-}
-
-// Bit-for-bit equality of n doubles; tells the first element that differs.
-inline ::testing::AssertionResult same_bits(const double* actual, const double* expected, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (bits_of(actual[i]) != bits_of(expected[i])) {
-      return ::testing::AssertionFailure() << "element " << i << ": " << describe(actual[i])
-                                           << " instead of " << describe(expected[i]);
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // Equality of n doubles as numbers: -0 equals +0.

@@ -196,9 +196,9 @@ TEST_P(FieldProperties, OrdersOneTwoAndThreeAgree) {
     EXPECT_LE((r3.a - a1).norm(), 1e-14 * a1.norm()) << "at " << p.transpose();
     EXPECT_LE((r3.J - J2).norm(), 1e-14 * J2.norm()) << "at " << p.transpose();
 
-    const double u1 = velmaris::potential_jet<1>(field, p.x(), p.y(), p.z()).c[0];
-    const double u2 = velmaris::potential_jet<2>(field, p.x(), p.y(), p.z()).c[0];
-    const double u3 = velmaris::potential_jet<3>(field, p.x(), p.y(), p.z()).c[0];
+    const double u1 = velmaris::potential_jet<1>(field.columns(), p.x(), p.y(), p.z()).c[0];
+    const double u2 = velmaris::potential_jet<2>(field.columns(), p.x(), p.y(), p.z()).c[0];
+    const double u3 = velmaris::potential_jet<3>(field.columns(), p.x(), p.y(), p.z()).c[0];
     const double u_scale = std::abs(u1) + p.norm() * a1.norm();
     EXPECT_LE(std::abs(u2 - u1), 1e-14 * u_scale);
     EXPECT_LE(std::abs(u3 - u1), 1e-14 * u_scale);

@@ -7,10 +7,13 @@
 #include <random>
 #include <utility>
 
-#include "jet_lanes.hpp"
+#include "bit_comparison.hpp"
+#include "taylor_jet.hpp"
 
 namespace velmaris {
 namespace {
+
+using velmaris_test::same_bits;
 
 template <int K>
 TaylorJet<K> random_jet(std::mt19937_64& rng) {
@@ -36,14 +39,14 @@ void expect_lane_products_match(std::mt19937_64& rng) {
       a[l] = random_jet<K>(rng);
       b[l] = random_jet<K>(rng);
     }
-    const JetLanes<K> product = jet_multiply_lanes(JetLanes<K>::from(a[0], a[1], a[2], a[3]),
+    const JetLanes<K> product = jet_multiply(JetLanes<K>::from(a[0], a[1], a[2], a[3]),
                                                    JetLanes<K>::from(b[0], b[1], b[2], b[3]));
     for (int l = 0; l < 4; ++l) {
       const TaylorJet<K> expected = jet_multiply(a[l], b[l]);
       for (int i = 0; i < TaylorJet<K>::size; ++i) {
         double lane_value[4];
         std::memcpy(lane_value, &product.c[i], sizeof lane_value);
-        ASSERT_EQ(std::memcmp(&lane_value[l], &expected.c[i], sizeof(double)), 0)
+        ASSERT_TRUE(same_bits(lane_value[l], expected.c[i]))
             << "order " << K << " lane " << l << " coefficient " << i;
       }
     }
@@ -64,15 +67,19 @@ void expect_coefficients_match(std::mt19937_64& rng) {
     const JetLanes<K> A = JetLanes<K>::from(a[0], a[1], a[2], a[3]);
     const JetLanes<K> B = JetLanes<K>::from(b[0], b[1], b[2], b[3]);
     const JetLanes<K> C = JetLanes<K>::from(c[0], c[1], c[2], c[3]);
-    const JetLanes<K> AB = jet_multiply_lanes(A, B);
-    const JetLanes<K> AC = jet_multiply_lanes(A, C);
+    const JetLanes<K> AB = jet_multiply(A, B);
+    const JetLanes<K> AC = jet_multiply(A, C);
     for_each_coefficient_descending<K>([&](auto k) {
-      const __m256d alone = product_coefficient<K, k>(A.c, B.c);
+      const __m256d alone = product_coefficient<k>(A, B);
       __m256d with_b, with_c;
-      product_coefficient_pair<K, k>(A.c, B.c, C.c, with_b, with_c);
+      product_coefficient_pair<k>(A, B, C, with_b, with_c);
       for (const auto& [got, want] : {std::pair{alone, AB.c[k]}, std::pair{with_b, AB.c[k]},
                                       std::pair{with_c, AC.c[k]}}) {
-        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "order " << K << " coefficient " << k;
+        alignas(32) double got_lanes[4], want_lanes[4];
+        _mm256_store_pd(got_lanes, got);
+        _mm256_store_pd(want_lanes, want);
+        ASSERT_TRUE(same_bits(got_lanes, want_lanes, 4))
+            << "order " << K << " coefficient " << k;
       }
     });
   }

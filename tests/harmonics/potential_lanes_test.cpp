@@ -38,13 +38,13 @@ __m256d lanes_of(const Eigen::Vector3d* points, int axis) {
 // plain recursion and with the single-point kernel.
 template <int K>
 ::testing::AssertionResult lanes_match(const Harmonics& field, const Eigen::Vector3d* points) {
-  const JetLanes<K> u = velmaris::potential_jet_lanes<K>(field, lanes_of(points, 0),
+  const JetLanes<K> u = velmaris::potential_jet_lanes<K>(field.columns(), lanes_of(points, 0),
                                                          lanes_of(points, 1), lanes_of(points, 2));
   for (int l = 0; l < 4; ++l) {
     const Eigen::Vector3d& p = points[l];
     const TaylorJet<K> lane = u.lane(l);
     const TaylorJet<K> plain = plain_potential<K>(field, p.x(), p.y(), p.z());
-    const TaylorJet<K> single = velmaris::potential_jet<K>(field, p.x(), p.y(), p.z());
+    const TaylorJet<K> single = velmaris::potential_jet<K>(field.columns(), p.x(), p.y(), p.z());
     auto same = same_bits(lane.c.data(), plain.c.data(), TaylorJet<K>::size);
     if (same) same = same_bits(single.c.data(), plain.c.data(), TaylorJet<K>::size);
     if (!same) return same << " (order " << K << ", lane " << l << ")";
@@ -69,7 +69,8 @@ TEST(PotentialLanes, EachLaneIsThePlainRecursionBitForBit) {
     for (double scale : {1e-6, 1.0}) {
       SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
                                         << ", scale " << scale);
-      const Harmonics field = random_field(rng, shape[0], shape[1], scale);
+      const Harmonics field = random_field(rng, shape[0], shape[1],
+                                           FieldOptions().with_scale(scale));
       expect_all_orders(field, test_points(rng, 6));
     }
   }
@@ -88,7 +89,8 @@ TEST(PotentialLanes, OverflowAndUnderflowStayInTheirLanes) {
   };
   for (const auto& shape : {std::pair{8, 8}, std::pair{30, 30}}) {
     SCOPED_TRACE(::testing::Message() << "degree " << shape.first);
-    expect_all_orders(random_field(rng, shape.first, shape.second, 1.0), points);
+    expect_all_orders(random_field(rng, shape.first, shape.second,
+                                   FieldOptions().with_scale(1.0)), points);
   }
 }
 

@@ -17,7 +17,7 @@
 #include "monomial_table.hpp"
 #include "plain_algorithms.hpp"
 #include "random_fields.hpp"
-#include "solid_harmonics_oracle.hpp"
+#include "dual_number_oracle.hpp"
 
 namespace {
 
@@ -76,11 +76,11 @@ template <int K>
 void expect_all_orders_match(const Harmonics& field, const Eigen::Vector3d& p,
                              const Derivatives& d, double tolerance) {
   const double r = p.norm();
-  EXPECT_TRUE(matches(potential_jet<1>(field, p.x(), p.y(), p.z()), d, tolerance, r))
+  EXPECT_TRUE(matches(potential_jet<1>(field.columns(), p.x(), p.y(), p.z()), d, tolerance, r))
       << "order 1 at " << p.transpose();
-  EXPECT_TRUE(matches(potential_jet<2>(field, p.x(), p.y(), p.z()), d, tolerance, r))
+  EXPECT_TRUE(matches(potential_jet<2>(field.columns(), p.x(), p.y(), p.z()), d, tolerance, r))
       << "order 2 at " << p.transpose();
-  EXPECT_TRUE(matches(potential_jet<3>(field, p.x(), p.y(), p.z()), d, tolerance, r))
+  EXPECT_TRUE(matches(potential_jet<3>(field.columns(), p.x(), p.y(), p.z()), d, tolerance, r))
       << "order 3 at " << p.transpose();
 }
 
@@ -91,9 +91,9 @@ TEST(Potential, ZonalDegreeTwoOnTheAxis) {
   C(2, 0) = 1.0;
   const Harmonics field(std::move(C), std::move(S), 2, 0);
   const double root5 = std::sqrt(5.0);
-  const TaylorJet<1> u1 = potential_jet<1>(field, 0.0, 0.0, 2.0);
-  const TaylorJet<2> u2 = potential_jet<2>(field, 0.0, 0.0, 2.0);
-  const TaylorJet<3> u3 = potential_jet<3>(field, 0.0, 0.0, 2.0);
+  const TaylorJet<1> u1 = potential_jet<1>(field.columns(), 0.0, 0.0, 2.0);
+  const TaylorJet<2> u2 = potential_jet<2>(field.columns(), 0.0, 0.0, 2.0);
+  const TaylorJet<3> u3 = potential_jet<3>(field.columns(), 0.0, 0.0, 2.0);
   for (const double* u : {u1.c.data(), u2.c.data(), u3.c.data()}) {
     EXPECT_NEAR(u[0], root5 / 8, 1e-16);
     EXPECT_EQ(u[1], 0.0);
@@ -157,7 +157,7 @@ TEST(Potential, OracleAgreesWithTheClosedForms) {
     for (int k = 0; k < 10; ++k) {
       const Eigen::Vector3d p = random_point(rng);
       const Derivatives a = differentiate(term.potential, p.x(), p.y(), p.z());
-      const Derivatives b = oracle_derivatives(field, p.x(), p.y(), p.z());
+      const Derivatives b = dual_number_derivatives(field, p.x(), p.y(), p.z());
       EXPECT_NEAR(double(a.value), double(b.value), 1e-17);
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -197,9 +197,9 @@ TEST(Potential, GeneralFieldsMatchTheOracle) {
   for (int degree = 2; degree <= 10; ++degree) {
     for (int order : {0, 1, degree / 2, degree}) {
       SCOPED_TRACE("degree " + std::to_string(degree) + ", order " + std::to_string(order));
-      const Harmonics field = random_field(rng, degree, order, 1.0);
+      const Harmonics field = random_field(rng, degree, order, FieldOptions().with_scale(1.0));
       for (const Eigen::Vector3d& p : test_points(rng, 8)) {
-        expect_all_orders_match(field, p, oracle_derivatives(field, p.x(), p.y(), p.z()),
+        expect_all_orders_match(field, p, dual_number_derivatives(field, p.x(), p.y(), p.z()),
                                 1e-13);
       }
     }
@@ -208,9 +208,9 @@ TEST(Potential, GeneralFieldsMatchTheOracle) {
 
 // The potential jet of every order at p has the plain recursion's bits.
 void expect_plain_recursion_bits(const Harmonics& field, const Eigen::Vector3d& p) {
-  const auto u1 = potential_jet<1>(field, p.x(), p.y(), p.z());
-  const auto u2 = potential_jet<2>(field, p.x(), p.y(), p.z());
-  const auto u3 = potential_jet<3>(field, p.x(), p.y(), p.z());
+  const auto u1 = potential_jet<1>(field.columns(), p.x(), p.y(), p.z());
+  const auto u2 = potential_jet<2>(field.columns(), p.x(), p.y(), p.z());
+  const auto u3 = potential_jet<3>(field.columns(), p.x(), p.y(), p.z());
   const auto e1 = plain_potential<1>(field, p.x(), p.y(), p.z());
   const auto e2 = plain_potential<2>(field, p.x(), p.y(), p.z());
   const auto e3 = plain_potential<3>(field, p.x(), p.y(), p.z());
@@ -229,7 +229,8 @@ TEST(Potential, BitIdenticalToThePlainRecursion) {
     for (double scale : {1e-6, 1.0}) {
       SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
                                         << ", scale " << scale);
-      const Harmonics field = random_field(rng, shape[0], shape[1], scale);
+      const Harmonics field = random_field(rng, shape[0], shape[1],
+                                           FieldOptions().with_scale(scale));
       for (const Eigen::Vector3d& p : test_points(rng, 15)) {
         expect_plain_recursion_bits(field, p);
       }
@@ -246,7 +247,7 @@ TEST(Potential, LongColumnsBitIdenticalToThePlainRecursion) {
   const int shapes[][2] = {{400, 3}, {160, 12}, {100, 100}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]);
-    const Harmonics field = random_field(rng, shape[0], shape[1], 1.0);
+    const Harmonics field = random_field(rng, shape[0], shape[1], FieldOptions().with_scale(1.0));
     for (const Eigen::Vector3d& p : {Eigen::Vector3d{0.3, -0.9, 0.7}, random_point(rng, 1.0, 1.2)}) {
       expect_plain_recursion_bits(field, p);
     }
@@ -296,7 +297,7 @@ TEST(Potential, UnreadCoefficientsHaveNoEffect) {
   Rng rng(105);
   for (const UnreadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Harmonics clean = random_field(rng, c.degree, c.order, 1.0);
+    const Harmonics clean = random_field(rng, c.degree, c.order, FieldOptions().with_scale(1.0));
     const int size = c.degree + 4;
     Eigen::MatrixXd C = Eigen::MatrixXd::Zero(size, size), S = Eigen::MatrixXd::Zero(size, size);
     C.topLeftCorner(c.degree + 1, c.degree + 1) = clean.C;
@@ -311,14 +312,14 @@ TEST(Potential, UnreadCoefficientsHaveNoEffect) {
     const Harmonics padded(std::move(C), std::move(S), c.degree, c.order);
 
     for (const Eigen::Vector3d& p : test_points(rng, 10)) {
-      const auto a1 = potential_jet<1>(clean, p.x(), p.y(), p.z());
-      const auto b1 = potential_jet<1>(padded, p.x(), p.y(), p.z());
+      const auto a1 = potential_jet<1>(clean.columns(), p.x(), p.y(), p.z());
+      const auto b1 = potential_jet<1>(padded.columns(), p.x(), p.y(), p.z());
       EXPECT_TRUE(same_bits(b1.c.data(), a1.c.data(), 4)) << "order 1 at " << p.transpose();
-      const auto a2 = potential_jet<2>(clean, p.x(), p.y(), p.z());
-      const auto b2 = potential_jet<2>(padded, p.x(), p.y(), p.z());
+      const auto a2 = potential_jet<2>(clean.columns(), p.x(), p.y(), p.z());
+      const auto b2 = potential_jet<2>(padded.columns(), p.x(), p.y(), p.z());
       EXPECT_TRUE(same_bits(b2.c.data(), a2.c.data(), 10)) << "order 2 at " << p.transpose();
-      const auto a3 = potential_jet<3>(clean, p.x(), p.y(), p.z());
-      const auto b3 = potential_jet<3>(padded, p.x(), p.y(), p.z());
+      const auto a3 = potential_jet<3>(clean.columns(), p.x(), p.y(), p.z());
+      const auto b3 = potential_jet<3>(padded.columns(), p.x(), p.y(), p.z());
       EXPECT_TRUE(same_bits(b3.c.data(), a3.c.data(), 20)) << "order 3 at " << p.transpose();
     }
   }
@@ -345,11 +346,11 @@ TEST(RadiusTest, BadPositionsThrow) {
   for (const Eigen::Vector3d& p : bad_positions) {
     SCOPED_TRACE(::testing::Message() << "position " << describe(p.x()) << ", "
                                       << describe(p.y()) << ", " << describe(p.z()));
-    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<1>(field, p.x(), p.y(), p.z()); },
+    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<1>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
-    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<2>(field, p.x(), p.y(), p.z()); },
+    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<2>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
-    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<3>(field, p.x(), p.y(), p.z()); },
+    EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<3>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
     double a[3], J[9], g[3], H[9];
     EXPECT_TRUE(throws_invalid_argument([&] { field.acceleration(p.data()); }, bad_radius_message));
@@ -376,9 +377,9 @@ TEST(RadiusTest, SubnormalAndHugeRadiusSquaredPass) {
     const double r2 = (p.x() * p.x() + p.y() * p.y()) + p.z() * p.z();
     ASSERT_TRUE(r2 > 0.0 && r2 <= DBL_MAX) << r2;
     double a[3], J[9], g[3], H[9];
-    EXPECT_NO_THROW(potential_jet<1>(field, p.x(), p.y(), p.z()));
-    EXPECT_NO_THROW(potential_jet<2>(field, p.x(), p.y(), p.z()));
-    EXPECT_NO_THROW(potential_jet<3>(field, p.x(), p.y(), p.z()));
+    EXPECT_NO_THROW(potential_jet<1>(field.columns(), p.x(), p.y(), p.z()));
+    EXPECT_NO_THROW(potential_jet<2>(field.columns(), p.x(), p.y(), p.z()));
+    EXPECT_NO_THROW(potential_jet<3>(field.columns(), p.x(), p.y(), p.z()));
     EXPECT_NO_THROW(field.acceleration(p.data()));
     EXPECT_NO_THROW(field.acceleration_with_jacobian(p.data(), a, J));
     EXPECT_NO_THROW(field.acceleration_with_adjoints(p.data(), a, J, g, H, lambda));

@@ -122,9 +122,8 @@ void expect_multiply_matches_table_walk(std::uint64_t seed) {
     const TaylorJet<K> b = awkward_jet<K>(rng);
     const TaylorJet<K> fast = velmaris::jet_multiply(a, b);
     const TaylorJet<K> plain = table_multiply(a, b);
-    ASSERT_EQ(std::memcmp(fast.c.data(), plain.c.data(), sizeof fast.c), 0)
-        << "order " << K << ", trial " << trial << ": "
-        << same_bits(fast.c.data(), plain.c.data(), TaylorJet<K>::size).message();
+    ASSERT_TRUE(same_bits(fast.c.data(), plain.c.data(), TaylorJet<K>::size))
+        << "order " << K << ", trial " << trial;
   }
 }
 
@@ -144,7 +143,7 @@ TEST(JetMultiply, OperandOrderIsObservableAtOrder3) {
     for (double& c : b.c) c = uniform(rng, -1.0, 1.0);
     const TaylorJet<3> ab = velmaris::jet_multiply(a, b);
     const TaylorJet<3> ba = table_multiply(b, a);
-    differing += std::memcmp(ab.c.data(), ba.c.data(), sizeof ab.c) != 0;
+    differing += !same_bits(ab.c.data(), ba.c.data(), TaylorJet<3>::size);
   }
   EXPECT_GT(differing, 0);
 }

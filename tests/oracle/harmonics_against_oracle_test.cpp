@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "harmonics.hpp"
-#include "solid_harmonic_oracle.hpp"
+#include "polynomial_expansion_oracle.hpp"
 #include "test_fields.hpp"
 
 namespace velmaris_oracle {

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "harmonics_model.hpp"
+#include "kkt_assembly.hpp"
+#include "random_field.hpp"
+#include "random_numbers.hpp"
 
 namespace batch_test {
 
@@ -28,31 +31,13 @@ using velmaris::Harmonics;
 using velmaris::MatrixView;
 using velmaris::VectorView;
 using Index3 = std::array<std::int32_t, 3>;
-using Rng = std::mt19937_64;
+using velmaris_test::Rng;
 using SolverConcept = ASSET::SolverConstraintSpec::Concept;
 using DenseConcept = ASSET::DenseFunctionSpec<-1, -1>::Concept;
 
-inline double uniform(Rng& rng, double lo, double hi) {
-  return std::uniform_real_distribution<double>(lo, hi)(rng);
-}
-
-inline int uniform_int(Rng& rng, int lo, int hi) {
-  return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
-
-// Coefficients of planetary size falling off as 1/n^2; S(n, 0) stays 0.
-inline Harmonics random_field(Rng& rng, int degree, int order) {
-  Eigen::MatrixXd C = Eigen::MatrixXd::Zero(degree + 1, degree + 1);
-  Eigen::MatrixXd S = Eigen::MatrixXd::Zero(degree + 1, degree + 1);
-  for (int n = 2; n <= degree; ++n) {
-    const double falloff = 4e-6 / (double(n) * n);
-    for (int m = 0; m <= std::min(n, order); ++m) {
-      C(n, m) = falloff * uniform(rng, -1.0, 1.0);
-      if (m > 0) S(n, m) = falloff * uniform(rng, -1.0, 1.0);
-    }
-  }
-  return Harmonics(std::move(C), std::move(S), degree, order);
-}
+using velmaris_test::random_field;
+using velmaris_test::uniform;
+using velmaris_test::uniform_int;
 
 // ---------------------------------------------------------------------------
 // The model under test, reached only through the toolkit's interfaces.
@@ -327,40 +312,17 @@ inline void append_pattern(const SolverConcept& solver, BatchIndexRecord& record
                           counter, row_offset, true, true, record);
 }
 
-// Position of (row, column) in the value array of a compressed matrix.
-inline std::int32_t stored_position(const KktMatrix& kkt, std::int32_t row, std::int32_t column) {
-  const std::int32_t* inner = kkt.innerIndexPtr();
-  const std::int32_t* begin = inner + kkt.outerIndexPtr()[column];
-  const std::int32_t* end = inner + kkt.outerIndexPtr()[column + 1];
-  const std::int32_t* at = std::lower_bound(begin, end, row);
-  EXPECT_TRUE(at != end && *at == row) << "(" << row << ", " << column << ") is not stored";
-  return static_cast<std::int32_t>(at - inner);
-}
-
-struct KktSystem {
-  KktMatrix kkt;
-  std::vector<std::int32_t> locations;
-
-  VectorView<const std::int32_t> location_view() const {
-    return {locations.data(), static_cast<std::int64_t>(locations.size())};
-  }
-};
+using velmaris_test::KktSystem;
 
 // The matrix holds every (row, column) of the pattern once; repeated pairs
 // share one stored value. Stored values start at `initial(k)`.
 template <class Initial>
 KktSystem assemble_kkt(const Pattern& pattern, std::int32_t dimension, Initial initial) {
-  std::vector<Eigen::Triplet<double, std::int32_t>> triplets;
+  KktSystem system = velmaris_test::assemble_kkt(pattern.rows, pattern.columns,
+                                                 pattern.rows.size(), dimension, initial);
   for (std::size_t e = 0; e < pattern.rows.size(); ++e)
-    triplets.emplace_back(pattern.rows[e], pattern.columns[e], 0.0);
-  KktSystem system;
-  system.kkt.resize(dimension, dimension);
-  system.kkt.setFromTriplets(triplets.begin(), triplets.end());
-  system.kkt.makeCompressed();
-  for (std::int32_t k = 0; k < system.kkt.nonZeros(); ++k) system.kkt.valuePtr()[k] = initial(k);
-  system.locations.resize(pattern.rows.size());
-  for (std::size_t e = 0; e < pattern.rows.size(); ++e)
-    system.locations[e] = stored_position(system.kkt, pattern.rows[e], pattern.columns[e]);
+    EXPECT_GE(system.locations[e], 0)
+        << "(" << pattern.rows[e] << ", " << pattern.columns[e] << ") is not stored";
   return system;
 }
 

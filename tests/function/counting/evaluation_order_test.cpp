@@ -13,6 +13,7 @@
 
 #include "batch/batch_fixtures.hpp"
 #include "evaluation_counts.hpp"
+#include "vector_path.hpp"
 
 namespace batch_test {
 namespace {
@@ -29,18 +30,22 @@ EvaluationCounts counts_during(Call&& call) {
   return velmaris::evaluation_counts();
 }
 
-// Exactly `single` single-point and `four` four-point evaluations at `order`,
-// and none at any other order.
+// Exactly `single` single-point, `four` four-point and `eight` eight-point
+// evaluations at `order`, and none at any other order.
 ::testing::AssertionResult evaluated(const EvaluationCounts& counts, int order,
-                                     std::int64_t single, std::int64_t four) {
+                                     std::int64_t single, std::int64_t four,
+                                     std::int64_t eight = 0) {
   for (int k = 1; k <= velmaris::max_jet_order; ++k) {
     const std::int64_t want_single = k == order ? single : 0;
     const std::int64_t want_four = k == order ? four : 0;
-    if (counts.single_point[k] != want_single || counts.four_point[k] != want_four)
+    const std::int64_t want_eight = k == order ? eight : 0;
+    if (counts.single_point[k] != want_single || counts.four_point[k] != want_four ||
+        counts.eight_point[k] != want_eight)
       return ::testing::AssertionFailure()
-             << "order " << k << ": " << counts.single_point[k] << " single-point and "
-             << counts.four_point[k] << " four-point evaluations, expected " << want_single
-             << " and " << want_four;
+             << "order " << k << ": " << counts.single_point[k] << " single-point, "
+             << counts.four_point[k] << " four-point and " << counts.eight_point[k]
+             << " eight-point evaluations, expected " << want_single << ", " << want_four
+             << " and " << want_eight;
   }
   return ::testing::AssertionSuccess();
 }
@@ -56,6 +61,7 @@ int order_needed(Op op) {
 // batch_value needs order 1, operations 2 to 4 order 2, operation 5 order 3.
 // Eleven points make two groups of four and three points after them.
 TEST(EvaluationOrder, BatchOperationsRunTheOrderTheirOutputsNeed) {
+  const velmaris_test::VectorPath four_lanes(false);
   Rng rng(601);
   const Models models = make_models(random_field(rng, 6, 6));
   const Batch b = make_batch(rng, {11});
@@ -67,9 +73,60 @@ TEST(EvaluationOrder, BatchOperationsRunTheOrderTheirOutputsNeed) {
   }
 }
 
+// With eight lanes, eleven points make one group of eight and three points
+// after it; sixteen make two groups of eight, and twenty-three two groups of
+// eight, one of four and three points.
+TEST(EvaluationOrder, EightLaneGroupsThenFourThenSinglePoints) {
+  SKIP_WITHOUT_WIDE_REGISTERS();
+  const velmaris_test::VectorPath eight_lanes(true);
+  Rng rng(604);
+  const Models models = make_models(random_field(rng, 6, 6));
+  struct Case {
+    int points;
+    std::int64_t single, four, eight;
+  };
+  for (const Case c : {Case{11, 3, 0, 1}, Case{16, 0, 0, 2}, Case{23, 3, 1, 2}}) {
+    const Batch b = make_batch(rng, {c.points});
+    for (Op op : all_ops) {
+      SCOPED_TRACE(::testing::Message() << op_name(op) << ", " << c.points << " points");
+      Workspace w = make_workspace(models.solver(), b);
+      const EvaluationCounts counts =
+          counts_during([&] { run_operation(models.solver(), op, b, w); });
+      EXPECT_TRUE(evaluated(counts, order_needed(op), c.single, c.four, c.eight));
+    }
+  }
+}
+
+// A group of eight that holds a failing point goes point by point, like a
+// group of four: here the first group, so every point before the failing one
+// is a single-point evaluation.
+TEST(EvaluationOrder, EightLaneGroupWithAFailingPointGoesPointByPoint) {
+  SKIP_WITHOUT_WIDE_REGISTERS();
+  const velmaris_test::VectorPath eight_lanes(true);
+  Rng rng(605);
+  const Models models = make_models(random_field(rng, 5, 5));
+  for (const int failing : {0, 4, 7}) {
+    Batch b = make_batch(rng, {12});
+    const auto base = static_cast<std::int32_t>(b.X.size());
+    for (int k = 0; k < 3; ++k) b.X.push_back(0.0);
+    for (int k = 0; k < 3; ++k) b.lock_index.push_back(-1);
+    b.points[failing].inputs = {base, base + 1, base + 2};
+    b.points[failing].input_contiguous = 1;
+    for (Op op : all_ops) {
+      SCOPED_TRACE(::testing::Message() << op_name(op) << ", failing point " << failing);
+      Workspace w = make_workspace(models.solver(), b);
+      const EvaluationCounts counts = counts_during([&] {
+        EXPECT_THROW(run_operation(models.solver(), op, b, w), std::invalid_argument);
+      });
+      EXPECT_TRUE(evaluated(counts, order_needed(op), failing, 0, 0));
+    }
+  }
+}
+
 // A group of four that holds a failing point is evaluated point by point, up
 // to the failing point; earlier groups run as four-point evaluations.
 TEST(EvaluationOrder, GroupWithAFailingPointGoesPointByPoint) {
+  const velmaris_test::VectorPath four_lanes(false);
   Rng rng(602);
   const Models models = make_models(random_field(rng, 5, 5));
   for (const int failing : {4, 5, 7}) {

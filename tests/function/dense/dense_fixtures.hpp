@@ -16,6 +16,7 @@
 
 #include <Eigen/Core>
 
+#include "bit_comparison.hpp"
 #include "harmonics_model.hpp"
 
 namespace velmaris_test {
@@ -38,8 +39,6 @@ inline DenseConcept& dense_interface() {
 
 // Written into every element of a buffer that lies outside the matrix.
 constexpr double kSentinel = -1.0e300;
-
-inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A rows x cols matrix stored as a block of a larger column-major buffer:
 // `offset` elements before it, `gap` elements between the end of one column

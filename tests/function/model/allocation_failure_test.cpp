@@ -135,7 +135,8 @@ TEST(AllocationFailure, FailedSetupKeepsSizesAndLeavesAValidDomain) {
 TEST(AllocationFailure, FailedCopyLeavesTheSourceAndItsModelCountUnchanged) {
   if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   Rng rng(81);
-  const GenericFunction source = velmaris::make_generic_function(random_field(rng, 6, 6));
+  const GenericFunction source = velmaris::make_generic_function(random_field(rng, 6, 6,
+                                                                              earth_like()));
   const std::int32_t* source_domain = source.domain.data();
   long failures = 0;
   for (long k = 0;; ++k) {

@@ -33,7 +33,8 @@ void expect_deep_copy(const velmaris::Harmonics* clone, const velmaris::Harmonic
 
 TEST(Cloning, CloneToFunctionMakesAnIndependentModelAndRunsNoSetup) {
   Rng rng(51);
-  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 9, 2));
+  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 9,
+                                                                           earth_like(2)));
   // The toolkit passes the handle inside one of its functions.
   velmaris::GenericFunction out;
   out.input_size = 77;  // a clone must leave every field but the handle alone
@@ -56,7 +57,8 @@ TEST(Cloning, CloneToFunctionMakesAnIndependentModelAndRunsNoSetup) {
 
 TEST(Cloning, CloneToConstraintMakesAnIndependentModel) {
   Rng rng(52);
-  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 7, 2));
+  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 7, 2,
+                                                                           earth_like()));
   ASSET::ConstraintInterface out;
   source->clone_to_constraint(out);
   ASSERT_TRUE(out.model);
@@ -88,7 +90,8 @@ TEST(Cloning, ConstraintModelHasNoDenseOrFunctionCloningInterface) {
 
 TEST(Cloning, CloneStartsWithItsSourceHeldFlagThenGoesItsOwnWay) {
   Rng rng(53);
-  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 5, 5));
+  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 5, 5,
+                                                                           earth_like()));
   source->set_held_flag(true);
   const FunctionHandle clone = function_clone(*source);
   const ASSET::ConstraintInterface constraint = constraint_clone(*source);
@@ -109,7 +112,7 @@ TEST(Cloning, CloneStartsWithItsSourceHeldFlagThenGoesItsOwnWay) {
 
 TEST(Cloning, ReleasingTheSourceLeavesTheCloneWorking) {
   Rng rng(54);
-  FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 12));
+  FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 12, earth_like()));
   const Eigen::Vector3d p = random_point(rng);
   Eigen::Vector3d before;
   source->evaluate({p.data(), 3}, {before.data(), 3});
@@ -129,7 +132,8 @@ TEST(Cloning, ReleasingTheSourceLeavesTheCloneWorking) {
 
 TEST(Cloning, OutHandleReleasesWhatItHeld) {
   Rng rng(55);
-  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 4, 1));
+  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 4, 1,
+                                                                           earth_like()));
 
   FunctionHandle previous = velmaris::make_function_model(c20_only_field());
   ASSET::GFTE<-1, -1> out;
@@ -151,7 +155,7 @@ TEST(Cloning, OutHandleReleasesWhatItHeld) {
 // the source dies when the handle is replaced, after the copy is made.
 TEST(Cloning, CloningIntoTheSourceOwnHandle) {
   Rng rng(56);
-  const velmaris::Harmonics field = random_field(rng, 9, 9);
+  const velmaris::Harmonics field = random_field(rng, 9, 9, earth_like());
   ASSET::GFTE<-1, -1> out;
   out.model = velmaris::make_function_model(field);
   const std::weak_ptr<FunctionConcept> old_model = out.model;
@@ -178,7 +182,8 @@ TEST(Cloning, CloningIntoTheSourceOwnHandle) {
 TEST(Cloning, FailedCloneLeavesTheOutHandleUnchanged) {
   if (!velmaris_test::allocation_hook_available) GTEST_SKIP() << "no allocation hook in this build";
   Rng rng(57);
-  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 12));
+  const FunctionHandle source = velmaris::make_function_model(random_field(rng, 12, 12,
+                                                                           earth_like()));
   const velmaris::Harmonics* source_field = held_value(source.get());
   const Eigen::MatrixXd C = source_field->C;
 

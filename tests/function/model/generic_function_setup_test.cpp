@@ -30,11 +30,13 @@ void expect_set_up(const GenericFunction& f) {
 TEST(GenericFunctionSetup, FieldsAfterSetup) {
   Rng rng(71);
   for (int degree : {2, 5, 12}) {
-    const GenericFunction made = velmaris::make_generic_function(random_field(rng, degree, degree / 2));
+    const GenericFunction made =
+        velmaris::make_generic_function(random_field(rng, degree, degree / 2, earth_like()));
     expect_set_up(made);
     EXPECT_EQ(made.model.use_count(), 1);
 
-    const GenericFunction attached(velmaris::make_function_model(random_field(rng, degree, 0)));
+    const GenericFunction attached(
+        velmaris::make_function_model(random_field(rng, degree, 0, earth_like())));
     expect_set_up(attached);
     EXPECT_EQ(attached.model.use_count(), 1);
   }
@@ -42,7 +44,7 @@ TEST(GenericFunctionSetup, FieldsAfterSetup) {
 
 TEST(GenericFunctionSetup, MadeFunctionHoldsACopyOfTheField) {
   Rng rng(72);
-  velmaris::Harmonics field = random_field(rng, 12, 11, 1);
+  velmaris::Harmonics field = random_field(rng, 12, 11, earth_like(1));
   const velmaris::Harmonics expected = field;
   const GenericFunction f = velmaris::make_generic_function(field);
   field.S(3, 2) = 1.0;
@@ -83,7 +85,7 @@ TEST(GenericFunctionSetup, SetupOverwritesWhateverTheFieldsHeld) {
 
 TEST(GenericFunctionSetup, CopySharesTheModelAndDerivesItsOwnFields) {
   Rng rng(73);
-  GenericFunction source = velmaris::make_generic_function(random_field(rng, 7, 7));
+  GenericFunction source = velmaris::make_generic_function(random_field(rng, 7, 7, earth_like()));
   // Fields the copy must not take over: it derives them from the model.
   source.spare_flag = true;
   source.wrapper_flag = true;

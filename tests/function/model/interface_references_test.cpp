@@ -22,6 +22,13 @@ using velmaris::LaneMatrixView;
 using velmaris::LanePacket;
 using velmaris::MatrixView;
 
+// Every lane of every packet, bit for bit.
+template <std::size_t N>
+::testing::AssertionResult same_lane_bits(const std::array<LanePacket, N>& actual,
+                                          const std::array<LanePacket, N>& expected) {
+  return same_bits(actual[0].lane, expected[0].lane, 4 * static_cast<int>(N));
+}
+
 // --- Positions -------------------------------------------------------------
 
 // Itanium C++ ABI: a pointer to a virtual member function holds 1 + the byte
@@ -91,7 +98,7 @@ TEST(InterfacePositions, DeepCopySpecs) {
 
 TEST(InterfaceReferences, SizableAnswersAgreeAcrossReferencesAndModelKinds) {
   Rng rng(41);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 5, 5));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 5, 5, earth_like()));
   const ASSET::ConstraintInterface constraint = constraint_clone(*model);
   const Sizable& via_function = *model;
   const Sizable& via_constraint = *constraint.model;
@@ -105,7 +112,8 @@ TEST(InterfaceReferences, SizableAnswersAgreeAcrossReferencesAndModelKinds) {
 
 TEST(InterfaceReferences, SinglePointAndLaneOperationsAgreeWithTheMergedConcept) {
   Rng rng(42);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 10, 6));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 10, 6,
+                                                                          earth_like()));
   const Dense& dense = *model;
   const Eigen::Vector3d p = random_point(rng);
   const Eigen::Vector3d l = random_multipliers(rng);
@@ -141,19 +149,19 @@ TEST(InterfaceReferences, SinglePointAndLaneOperationsAgreeWithTheMergedConcept)
                                  {ag_merged.data()}, {ah_merged.data(), 3, 3, 3}, {lm.data()});
   dense.evaluate_adjoints_lanes({x.data()}, {fx_dense.data()}, {jx_dense.data(), 3, 3, 3},
                                 {ag_dense.data()}, {ah_dense.data(), 3, 3, 3}, {lm.data()});
-  EXPECT_EQ(0, std::memcmp(fx_merged.data(), fx_dense.data(), sizeof fx_merged));
-  EXPECT_EQ(0, std::memcmp(jx_merged.data(), jx_dense.data(), sizeof jx_merged));
-  EXPECT_EQ(0, std::memcmp(ag_merged.data(), ag_dense.data(), sizeof ag_merged));
-  EXPECT_EQ(0, std::memcmp(ah_merged.data(), ah_dense.data(), sizeof ah_merged));
+  EXPECT_TRUE(same_lane_bits(fx_merged, fx_dense));
+  EXPECT_TRUE(same_lane_bits(jx_merged, jx_dense));
+  EXPECT_TRUE(same_lane_bits(ag_merged, ag_dense));
+  EXPECT_TRUE(same_lane_bits(ah_merged, ah_dense));
 
   model->evaluate_jacobian_lanes({x.data()}, {fx_merged.data()}, {jx_merged.data(), 3, 3, 3});
   dense.evaluate_jacobian_lanes({x.data()}, {fx_dense.data()}, {jx_dense.data(), 3, 3, 3});
-  EXPECT_EQ(0, std::memcmp(fx_merged.data(), fx_dense.data(), sizeof fx_merged));
-  EXPECT_EQ(0, std::memcmp(jx_merged.data(), jx_dense.data(), sizeof jx_merged));
+  EXPECT_TRUE(same_lane_bits(fx_merged, fx_dense));
+  EXPECT_TRUE(same_lane_bits(jx_merged, jx_dense));
 
   model->evaluate_lanes({x.data()}, {fx_merged.data()});
   dense.evaluate_lanes({x.data()}, {fx_dense.data()});
-  EXPECT_EQ(0, std::memcmp(fx_merged.data(), fx_dense.data(), sizeof fx_merged));
+  EXPECT_TRUE(same_lane_bits(fx_merged, fx_dense));
 }
 
 // A two-point batch: point 0 reads three consecutive variables, point 1 three
@@ -223,7 +231,7 @@ void expect_batch_results(const Solver& solver, const velmaris::Harmonics& field
 
 TEST(InterfaceReferences, BatchOperationsAgreeAcrossReferencesAndModelKinds) {
   Rng rng(43);
-  const velmaris::Harmonics field = random_field(rng, 8, 5);
+  const velmaris::Harmonics field = random_field(rng, 8, 5, earth_like());
   const FunctionHandle model = velmaris::make_function_model(field);
   const ASSET::ConstraintInterface constraint = constraint_clone(*model);
   const TwoPointBatch batch(rng);
@@ -237,7 +245,7 @@ TEST(InterfaceReferences, BatchOperationsAgreeAcrossReferencesAndModelKinds) {
 
 TEST(InterfaceReferences, KktPatternAgreesAcrossReferencesAndModelKinds) {
   Rng rng(44);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 4, 4));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 4, 4, earth_like()));
   const ASSET::ConstraintInterface constraint = constraint_clone(*model);
   const Solver* solvers[] = {model.get(), constraint.model.get()};
 
@@ -320,7 +328,7 @@ TEST(InterfaceReferences, DenseMatrixOperationsAreEachWiredToTheirOwnOperation) 
 
 TEST(InterfaceReferences, ClonesThroughEveryCopyReference) {
   Rng rng(46);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 6, 3));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 6, 3, earth_like()));
   const FunctionCopy& function_copy = *model;
   const ConstraintCopy& constraint_copy = *model;
   const FunctionCopies& function_copies = *model;

@@ -159,8 +159,8 @@ std::vector<velmaris::Harmonics> test_fields() {
   Rng rng(31);
   std::vector<velmaris::Harmonics> fields;
   fields.push_back(c20_only_field());
-  fields.push_back(random_field(rng, 4, 2));
-  fields.push_back(random_field(rng, 12, 12, 1));
+  fields.push_back(random_field(rng, 4, 2, earth_like()));
+  fields.push_back(random_field(rng, 12, 12, earth_like(1)));
   return fields;
 }
 
@@ -192,7 +192,8 @@ TEST(LaneEvaluation, EachLaneEqualsTheSinglePointOperations) {
 // bits.
 TEST(LaneEvaluation, OverflowingLanesEqualTheSinglePointOperations) {
   Rng rng(37);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 10, 10));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 10, 10,
+                                                                          earth_like()));
   const Dense& dense = *model;
   const std::array<Eigen::Vector3d, 4> points = {
       Eigen::Vector3d{1e-160, 0.0, 0.0}, random_point(rng), Eigen::Vector3d{1e-40, 2e-40, -1e-40},
@@ -210,7 +211,7 @@ TEST(LaneEvaluation, OverflowingLanesEqualTheSinglePointOperations) {
 
 TEST(LaneEvaluation, FourEqualLanesGiveFourCopies) {
   Rng rng(33);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 9, 4));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 9, 4, earth_like()));
   const Eigen::Vector3d p = random_point(rng);
   const Eigen::Vector3d l = random_multipliers(rng);
   const LaneInputs in({p, p, p, p}, {l, l, l, l});
@@ -226,7 +227,8 @@ TEST(LaneEvaluation, FourEqualLanesGiveFourCopies) {
 // must not move by a single bit.
 TEST(LaneEvaluation, LaneResultsDoNotDependOnTheOtherLanes) {
   Rng rng(34);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 12, 8));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 12, 8,
+                                                                          earth_like()));
   const Dense& dense = *model;
   for (int fixed = 0; fixed < 4; ++fixed) {
     const Eigen::Vector3d p = random_point(rng);
@@ -252,7 +254,7 @@ TEST(LaneEvaluation, LaneResultsDoNotDependOnTheOtherLanes) {
 
 TEST(LaneEvaluation, FailingLaneLeavesEarlierLanesWrittenAndLaterLanesUntouched) {
   Rng rng(35);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 7, 5));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 7, 5, earth_like()));
   const Dense& dense = *model;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Eigen::Vector3d rejected[] = {{0.0, 0.0, 0.0}, {nan, 0.5, 0.5}};
@@ -282,7 +284,8 @@ TEST(LaneEvaluation, FailingLaneLeavesEarlierLanesWrittenAndLaterLanesUntouched)
 // operations give.
 TEST(LaneEvaluation, FunctionCloneGivesTheSameLanes) {
   Rng rng(36);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 11, 3));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 11, 3,
+                                                                          earth_like()));
   const FunctionHandle clone = function_clone(*model);
   std::array<Eigen::Vector3d, 4> points, multipliers;
   for (int k = 0; k < 4; ++k) {

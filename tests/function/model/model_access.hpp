@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bit_comparison.hpp"
 #include "harmonics_model.hpp"
 
 namespace velmaris_test {
@@ -58,20 +59,6 @@ inline FunctionHandle function_clone(
   ASSET::GFTE<-1, -1> out;
   source.clone_to_function(out);
   return out.model;
-}
-
-inline std::uint64_t bits(double value) {
-  std::uint64_t b;
-  std::memcpy(&b, &value, sizeof b);
-  return b;
-}
-
-// Equal bit patterns: the same double, sign of zero included.
-inline ::testing::AssertionResult same_bits(double expected, double actual) {
-  if (bits(expected) == bits(actual)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "expected " << expected << " (0x" << std::hex << bits(expected) << "), got "
-         << actual << " (0x" << bits(actual) << ")";
 }
 
 constexpr double sentinel = -1234.5;  // never a result of these fields

@@ -15,7 +15,7 @@ namespace {
 
 TEST(ModelLifetime, ModelDiesWithItsLastHandle) {
   Rng rng(61);
-  FunctionHandle first = velmaris::make_function_model(random_field(rng, 6, 6));
+  FunctionHandle first = velmaris::make_function_model(random_field(rng, 6, 6, earth_like()));
   EXPECT_EQ(first.use_count(), 1);
   const std::weak_ptr<FunctionConcept> watch = first;
   FunctionHandle second = first;
@@ -34,7 +34,8 @@ TEST(ModelLifetime, GenericFunctionCopiesShareTheModel) {
   Rng rng(62);
   std::weak_ptr<FunctionConcept> watch;
   {
-    const velmaris::GenericFunction original = velmaris::make_generic_function(random_field(rng, 3, 3));
+    const velmaris::GenericFunction original =
+        velmaris::make_generic_function(random_field(rng, 3, 3, earth_like()));
     watch = original.model;
     EXPECT_EQ(watch.use_count(), 1);
     {
@@ -52,7 +53,7 @@ TEST(ModelLifetime, GenericFunctionCopiesShareTheModel) {
 
 TEST(ModelLifetime, ClonesLiveOnTheirOwn) {
   Rng rng(63);
-  FunctionHandle source = velmaris::make_function_model(random_field(rng, 8, 2));
+  FunctionHandle source = velmaris::make_function_model(random_field(rng, 8, 2, earth_like()));
   FunctionHandle clone = function_clone(*source);
   ASSET::ConstraintInterface constraint = constraint_clone(*source);
   const std::weak_ptr<FunctionConcept> watch_source = source, watch_clone = clone;
@@ -76,7 +77,7 @@ TEST(ModelLifetime, ClonesLiveOnTheirOwn) {
 // evaluated: the counts are atomic, and the model goes only with the last.
 TEST(ModelLifetime, ConcurrentHandleCopiesAndEvaluations) {
   Rng rng(64);
-  FunctionHandle model = velmaris::make_function_model(random_field(rng, 12, 12));
+  FunctionHandle model = velmaris::make_function_model(random_field(rng, 12, 12, earth_like()));
   const std::weak_ptr<FunctionConcept> watch = model;
   const Eigen::Vector3d p = random_point(rng);
   Eigen::Vector3d expected;

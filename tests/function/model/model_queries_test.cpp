@@ -36,7 +36,8 @@ TEST(ModelQueries, SizesAndNameAreFixedForEveryFieldAndBothModelKinds) {
   for (const FieldShape& shape : shapes) {
     SCOPED_TRACE(::testing::Message() << "degree " << shape.degree << " order " << shape.order);
     const FunctionHandle model =
-        velmaris::make_function_model(random_field(rng, shape.degree, shape.order, shape.extra_rows));
+        velmaris::make_function_model(random_field(rng, shape.degree, shape.order,
+                                                   earth_like(shape.extra_rows)));
     EXPECT_EQ(model->function_name(), harmonics_name);
     EXPECT_EQ(model->input_size(), 3);
     EXPECT_EQ(model->output_size(), 3);
@@ -75,7 +76,7 @@ constexpr KktCase kkt_cases[] = {{false, false, 0}, {true, false, 9}, {false, tr
 
 TEST(ModelQueries, KktEntriesPerPointTableThroughBothModelKinds) {
   Rng rng(12);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 6, 4));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 6, 4, earth_like()));
   const ASSET::ConstraintInterface constraint = constraint_clone(*model);
   const ASSET::SolverConstraintSpec::Concept& function_solver = *model;
   const ASSET::SolverConstraintSpec::Concept& constraint_solver = *constraint.model;
@@ -99,7 +100,7 @@ TEST(ModelQueries, InputDomainIsOneRangeZeroToThreeAllocatedAnewEachCall) {
   Rng rng(13);
   for (const FieldShape& shape : shapes) {
     const FunctionHandle model =
-        velmaris::make_function_model(random_field(rng, shape.degree, shape.order));
+        velmaris::make_function_model(random_field(rng, shape.degree, shape.order, earth_like()));
     const ASSET::DenseFunctionSpec<-1, -1>::Concept& dense = *model;
 
     ASSET::DomainTable first = model->input_domain();
@@ -119,7 +120,7 @@ TEST(ModelQueries, WrapperFlagIsFalse) {
   Rng rng(14);
   for (const FieldShape& shape : shapes) {
     const FunctionHandle model =
-        velmaris::make_function_model(random_field(rng, shape.degree, shape.order));
+        velmaris::make_function_model(random_field(rng, shape.degree, shape.order, earth_like()));
     const ASSET::DenseFunctionSpec<-1, -1>::Concept& dense = *model;
     EXPECT_FALSE(model->wrapper_flag());
     EXPECT_FALSE(dense.wrapper_flag());
@@ -128,7 +129,7 @@ TEST(ModelQueries, WrapperFlagIsFalse) {
 
 TEST(ModelQueries, SetHeldFlagWritesTheHeldValueAndNothingElse) {
   Rng rng(15);
-  const velmaris::Harmonics field = random_field(rng, 9, 5);
+  const velmaris::Harmonics field = random_field(rng, 9, 5, earth_like());
   const FunctionHandle model = velmaris::make_function_model(field);
   const velmaris::Harmonics* held = held_value(model.get());
   ASSERT_NE(held, nullptr);
@@ -154,7 +155,7 @@ TEST(ModelQueries, SetHeldFlagWritesTheHeldValueAndNothingElse) {
 
 TEST(ModelQueries, ModelHoldsACopyOfTheFieldItWasGiven) {
   Rng rng(16);
-  velmaris::Harmonics field = random_field(rng, 12, 12, 2);
+  velmaris::Harmonics field = random_field(rng, 12, 12, earth_like(2));
   const Eigen::MatrixXd C = field.C;
   const FunctionHandle model = velmaris::make_function_model(field);
   field.C(2, 0) = 0.5;  // the caller's copy is not the model's

@@ -81,10 +81,10 @@ std::vector<velmaris::Harmonics> test_fields() {
   Rng rng(21);
   std::vector<velmaris::Harmonics> fields;
   fields.push_back(c20_only_field());
-  fields.push_back(random_field(rng, 2, 2));
-  fields.push_back(random_field(rng, 5, 3, 1));
-  fields.push_back(random_field(rng, 12, 0));
-  fields.push_back(random_field(rng, 12, 12, 2));
+  fields.push_back(random_field(rng, 2, 2, earth_like()));
+  fields.push_back(random_field(rng, 5, 3, earth_like(1)));
+  fields.push_back(random_field(rng, 12, 0, earth_like()));
+  fields.push_back(random_field(rng, 12, 12, earth_like(2)));
   return fields;
 }
 
@@ -162,7 +162,7 @@ TEST(SinglePointEvaluation, MatchesTheFieldBitForBitThroughViews) {
 
 TEST(SinglePointEvaluation, ClonedFunctionModelEvaluatesLikeItsSource) {
   Rng rng(24);
-  const velmaris::Harmonics field = random_field(rng, 10, 7);
+  const velmaris::Harmonics field = random_field(rng, 10, 7, earth_like());
   const FunctionHandle source = velmaris::make_function_model(field);
   const FunctionHandle clone = function_clone(*source);
   for (const Eigen::Vector3d& p : test_points()) {
@@ -223,7 +223,7 @@ std::vector<Eigen::Vector3d> rejected_points() {
 
 TEST(SinglePointEvaluation, RejectedPositionThrowsAndLeavesEveryOutputUntouched) {
   Rng rng(26);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 8, 8));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 8, 8, earth_like()));
   const Dense& dense = *model;
   const Input lm(random_multipliers(rng));
   for (const Eigen::Vector3d& p : rejected_points()) {
@@ -248,7 +248,7 @@ TEST(SinglePointEvaluation, RejectedPositionThrowsAndLeavesEveryOutputUntouched)
 // buffers gives the same bits as calling once.
 TEST(SinglePointEvaluation, OutputsAreOverwritten) {
   Rng rng(27);
-  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 6, 6));
+  const FunctionHandle model = velmaris::make_function_model(random_field(rng, 6, 6, earth_like()));
   const Input x(random_point(rng));
   const Input lm(random_multipliers(rng));
   Outputs once, twice;

@@ -159,7 +159,7 @@ T solid_harmonic_potential(const velmaris::Harmonics& field, T x, T y, T z) {
   return sum;
 }
 
-inline Derivatives oracle_derivatives(const velmaris::Harmonics& field, double x, double y,
+inline Derivatives dual_number_derivatives(const velmaris::Harmonics& field, double x, double y,
                                       double z) {
   return differentiate(
       [&field](Dual3 a, Dual3 b, Dual3 c) { return solid_harmonic_potential(field, a, b, c); }, x,

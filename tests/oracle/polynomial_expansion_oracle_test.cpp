@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "solid_harmonic_oracle.hpp"
+#include "polynomial_expansion_oracle.hpp"
 #include "test_fields.hpp"
 
 namespace velmaris_oracle {

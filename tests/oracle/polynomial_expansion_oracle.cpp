@@ -1,4 +1,4 @@
-#include "solid_harmonic_oracle.hpp"
+#include "polynomial_expansion_oracle.hpp"
 
 #include <cmath>
 
