@@ -18,6 +18,20 @@ void store(WidePacket& packet, __m512d value) { _mm512_store_pd(packet.lane, val
 __m256d load(const LanePacket& packet) { return _mm256_load_pd(packet.lane); }
 void store(LanePacket& packet, __m256d value) { _mm256_store_pd(packet.lane, value); }
 
+template <class Packet, class Register>
+void store_all(Packet* out, const Register* values, int count) {
+  for (int k = 0; k < count; ++k) store(out[k], values[k]);
+}
+
+template <class Packet, class Register>
+void store_adjoint_results(const AdjointResults<Register>& r, Packet* acceleration,
+                           Packet* jacobian, Packet* adjoint_gradient, Packet* adjoint_hessian) {
+  store_all(acceleration, r.acceleration, 3);
+  store_all(jacobian, r.jacobian, 9);
+  store_all(adjoint_gradient, r.adjoint_gradient, 3);
+  store_all(adjoint_hessian, r.adjoint_hessian, 9);
+}
+
 // Four points with V and W side by side in 512-bit registers.
 template <int K>
 TaylorJet<K, __m256d> four_point_potential(const FieldColumns& field, const LanePacket* position) {
@@ -34,14 +48,14 @@ TaylorJet<K, __m256d> four_point_potential(const FieldColumns& field, const Lane
 void acceleration(const FieldColumns& field, const LanePacket* position,
                   LanePacket* acceleration) {
   const TaylorJet<1, __m256d> u = four_point_potential<1>(field, position);
-  for (int k = 0; k < 3; ++k) store(acceleration[k], u.c[1 + k]);
+  store_all(acceleration, u.c.data() + 1, 3);
 }
 
 void acceleration_with_jacobian(const FieldColumns& field, const LanePacket* position,
                                 LanePacket* acceleration, LanePacket* jacobian) {
   const AccelerationJacobian<__m256d> r(four_point_potential<2>(field, position));
-  for (int k = 0; k < 3; ++k) store(acceleration[k], r.acceleration[k]);
-  for (int e = 0; e < 9; ++e) store(jacobian[e], r.jacobian[e]);
+  store_all(acceleration, r.acceleration, 3);
+  store_all(jacobian, r.jacobian, 9);
 }
 
 void acceleration_with_adjoints(const FieldColumns& field, const LanePacket* position,
@@ -50,29 +64,22 @@ void acceleration_with_adjoints(const FieldColumns& field, const LanePacket* pos
                                 LanePacket* adjoint_hessian) {
   const __m256d lambda[3] = {load(multipliers[0]), load(multipliers[1]), load(multipliers[2])};
   const AdjointResults<__m256d> r(four_point_potential<3>(field, position), lambda);
-  for (int k = 0; k < 3; ++k) {
-    store(acceleration[k], r.acceleration[k]);
-    store(adjoint_gradient[k], r.adjoint_gradient[k]);
-  }
-  for (int e = 0; e < 9; ++e) {
-    store(jacobian[e], r.jacobian[e]);
-    store(adjoint_hessian[e], r.adjoint_hessian[e]);
-  }
+  store_adjoint_results(r, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
 }
 
 void acceleration(const FieldColumns& field, const WidePacket* position,
                   WidePacket* acceleration) {
   const TaylorJet<1, __m512d> u =
       potential_jet_lanes<1>(field, load(position[0]), load(position[1]), load(position[2]));
-  for (int k = 0; k < 3; ++k) store(acceleration[k], u.c[1 + k]);
+  store_all(acceleration, u.c.data() + 1, 3);
 }
 
 void acceleration_with_jacobian(const FieldColumns& field, const WidePacket* position,
                                 WidePacket* acceleration, WidePacket* jacobian) {
   const AccelerationJacobian<__m512d> r(
       potential_jet_lanes<2>(field, load(position[0]), load(position[1]), load(position[2])));
-  for (int k = 0; k < 3; ++k) store(acceleration[k], r.acceleration[k]);
-  for (int e = 0; e < 9; ++e) store(jacobian[e], r.jacobian[e]);
+  store_all(acceleration, r.acceleration, 3);
+  store_all(jacobian, r.jacobian, 9);
 }
 
 void acceleration_with_adjoints(const FieldColumns& field, const WidePacket* position,
@@ -83,14 +90,7 @@ void acceleration_with_adjoints(const FieldColumns& field, const WidePacket* pos
   const AdjointResults<__m512d> r(
       potential_jet_lanes<3>(field, load(position[0]), load(position[1]), load(position[2])),
       lambda);
-  for (int k = 0; k < 3; ++k) {
-    store(acceleration[k], r.acceleration[k]);
-    store(adjoint_gradient[k], r.adjoint_gradient[k]);
-  }
-  for (int e = 0; e < 9; ++e) {
-    store(jacobian[e], r.jacobian[e]);
-    store(adjoint_hessian[e], r.adjoint_hessian[e]);
-  }
+  store_adjoint_results(r, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
 }
 
 }  // namespace avx512

@@ -267,6 +267,17 @@ inline Batch make_batch(Rng& rng, const BatchShape& shape) {
   return b;
 }
 
+// Moves `point` onto three new variables at the origin, where the radius test fails.
+inline void place_at_origin(Batch& b, int point) {
+  const auto base = static_cast<std::int32_t>(b.X.size());
+  for (int k = 0; k < 3; ++k) {
+    b.X.push_back(0.0);
+    b.lock_index.push_back(-1);
+  }
+  b.points[point].inputs = {base, base + 1, base + 2};
+  b.points[point].input_contiguous = 1;
+}
+
 // What a batch holds, so that a test can insist on the layouts it means to
 // cover.
 struct BatchMix {

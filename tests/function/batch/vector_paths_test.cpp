@@ -78,11 +78,7 @@ TEST(VectorPaths, FailurePartWayLeavesTheSameOutputs) {
   const Models models = make_models(random_field(rng, 7, 7));
   for (const int failing : {0, 3, 6, 9, 13, 18}) {
     Batch b = make_batch(rng, {19});
-    const auto base = static_cast<std::int32_t>(b.X.size());
-    for (int k = 0; k < 3; ++k) b.X.push_back(0.0);
-    for (int k = 0; k < 3; ++k) b.lock_index.push_back(-1);
-    b.points[failing].inputs = {base, base + 1, base + 2};
-    b.points[failing].input_contiguous = 1;
+    place_at_origin(b, failing);
     for (Op op : all_ops) {
       SCOPED_TRACE(testing::Message() << op_name(op) << ", failing point " << failing);
       const Outcome wide = run_on(true, models, op, b);

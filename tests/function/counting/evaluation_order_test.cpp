@@ -107,11 +107,7 @@ TEST(EvaluationOrder, EightLaneGroupWithAFailingPointGoesPointByPoint) {
   const Models models = make_models(random_field(rng, 5, 5));
   for (const int failing : {0, 4, 7}) {
     Batch b = make_batch(rng, {12});
-    const auto base = static_cast<std::int32_t>(b.X.size());
-    for (int k = 0; k < 3; ++k) b.X.push_back(0.0);
-    for (int k = 0; k < 3; ++k) b.lock_index.push_back(-1);
-    b.points[failing].inputs = {base, base + 1, base + 2};
-    b.points[failing].input_contiguous = 1;
+    place_at_origin(b, failing);
     for (Op op : all_ops) {
       SCOPED_TRACE(::testing::Message() << op_name(op) << ", failing point " << failing);
       Workspace w = make_workspace(models.solver(), b);
@@ -131,11 +127,7 @@ TEST(EvaluationOrder, GroupWithAFailingPointGoesPointByPoint) {
   const Models models = make_models(random_field(rng, 5, 5));
   for (const int failing : {4, 5, 7}) {
     Batch b = make_batch(rng, {12});
-    const auto base = static_cast<std::int32_t>(b.X.size());
-    for (int k = 0; k < 3; ++k) b.X.push_back(0.0);
-    for (int k = 0; k < 3; ++k) b.lock_index.push_back(-1);
-    b.points[failing].inputs = {base, base + 1, base + 2};
-    b.points[failing].input_contiguous = 1;
+    place_at_origin(b, failing);
     for (Op op : all_ops) {
       SCOPED_TRACE(::testing::Message() << op_name(op) << ", failing point " << failing);
       Workspace w = make_workspace(models.solver(), b);
