@@ -2,7 +2,7 @@
 
 1. The EGM2008 field truncated at degree and order 4 (nondimensional:
    gravitational parameter and Earth radius 1): value and exact derivatives
-   at one position, beside finite differences.
+   at one body-fixed position, beside finite differences.
 2. A low Earth orbit propagated by ASSET's integrator under two-body gravity
    and under two-body gravity plus the field, which turns with the Earth.
 3. Re-targeting in the full field with ASSET's optimal-control phases: the
@@ -12,7 +12,7 @@
 Everything is solved in ASSET's canonical units (Earth radius, sqrt(R^3/GM));
 results are printed in km, km/s and m/s.
 
-Frames: the field's coefficients are fixed to the Earth. Part 1 evaluates it
+Frames: the field's coefficients are fixed to the Earth. Step 1 evaluates it
 at a body-fixed position. The orbit is propagated in an inertial frame, so its
 dynamics rotate the field with the Earth (a uniform spin about the z axis,
 Greenwich on the x axis at departure): a(r, t) = R(t)^T f(R(t) r).
