@@ -33,8 +33,10 @@ void store_adjoint_results(const AdjointResults<Register>& r, Packet* accelerati
 }
 
 // Four points with V and W side by side in 512-bit registers.
+// The potential's jet at the points of `position`: four with V and W side by
+// side in 512-bit registers, or eight, one per lane.
 template <int K>
-TaylorJet<K, __m256d> four_point_potential(const FieldColumns& field, const LanePacket* position) {
+TaylorJet<K, __m256d> potential_at(const FieldColumns& field, const LanePacket* position) {
   count_lane_evaluation(K, 4);
   const PotentialSeed<K, __m256d> seed(load(position[0]), load(position[1]), load(position[2]),
                                        [](const __m256d&) {});
@@ -43,54 +45,73 @@ TaylorJet<K, __m256d> four_point_potential(const FieldColumns& field, const Lane
   return recursion.potential();
 }
 
+template <int K>
+TaylorJet<K, __m512d> potential_at(const FieldColumns& field, const WidePacket* position) {
+  return potential_jet_lanes<K>(field, load(position[0]), load(position[1]), load(position[2]));
+}
+
+template <class Packet>
+void acceleration_at(const FieldColumns& field, const Packet* position, Packet* acceleration) {
+  const auto u = potential_at<1>(field, position);
+  store_all(acceleration, u.c.data() + 1, 3);
+}
+
+template <class Packet>
+void acceleration_with_jacobian_at(const FieldColumns& field, const Packet* position,
+                                   Packet* acceleration, Packet* jacobian) {
+  using Register = decltype(load(*position));
+  const AccelerationJacobian<Register> r(potential_at<2>(field, position));
+  store_all(acceleration, r.acceleration, 3);
+  store_all(jacobian, r.jacobian, 9);
+}
+
+template <class Packet>
+void acceleration_with_adjoints_at(const FieldColumns& field, const Packet* position,
+                                   const Packet* multipliers, Packet* acceleration,
+                                   Packet* jacobian, Packet* adjoint_gradient,
+                                   Packet* adjoint_hessian) {
+  using Register = decltype(load(*position));
+  const Register lambda[3] = {load(multipliers[0]), load(multipliers[1]), load(multipliers[2])};
+  const AdjointResults<Register> r(potential_at<3>(field, position), lambda);
+  store_adjoint_results(r, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
+}
+
 }  // namespace
 
 void acceleration(const FieldColumns& field, const LanePacket* position,
                   LanePacket* acceleration) {
-  const TaylorJet<1, __m256d> u = four_point_potential<1>(field, position);
-  store_all(acceleration, u.c.data() + 1, 3);
+  acceleration_at(field, position, acceleration);
 }
 
 void acceleration_with_jacobian(const FieldColumns& field, const LanePacket* position,
                                 LanePacket* acceleration, LanePacket* jacobian) {
-  const AccelerationJacobian<__m256d> r(four_point_potential<2>(field, position));
-  store_all(acceleration, r.acceleration, 3);
-  store_all(jacobian, r.jacobian, 9);
+  acceleration_with_jacobian_at(field, position, acceleration, jacobian);
 }
 
 void acceleration_with_adjoints(const FieldColumns& field, const LanePacket* position,
                                 const LanePacket* multipliers, LanePacket* acceleration,
                                 LanePacket* jacobian, LanePacket* adjoint_gradient,
                                 LanePacket* adjoint_hessian) {
-  const __m256d lambda[3] = {load(multipliers[0]), load(multipliers[1]), load(multipliers[2])};
-  const AdjointResults<__m256d> r(four_point_potential<3>(field, position), lambda);
-  store_adjoint_results(r, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
+  acceleration_with_adjoints_at(field, position, multipliers, acceleration, jacobian,
+                                adjoint_gradient, adjoint_hessian);
 }
 
 void acceleration(const FieldColumns& field, const WidePacket* position,
                   WidePacket* acceleration) {
-  const TaylorJet<1, __m512d> u =
-      potential_jet_lanes<1>(field, load(position[0]), load(position[1]), load(position[2]));
-  store_all(acceleration, u.c.data() + 1, 3);
+  acceleration_at(field, position, acceleration);
 }
 
 void acceleration_with_jacobian(const FieldColumns& field, const WidePacket* position,
                                 WidePacket* acceleration, WidePacket* jacobian) {
-  const AccelerationJacobian<__m512d> r(
-      potential_jet_lanes<2>(field, load(position[0]), load(position[1]), load(position[2])));
-  store_all(acceleration, r.acceleration, 3);
-  store_all(jacobian, r.jacobian, 9);
+  acceleration_with_jacobian_at(field, position, acceleration, jacobian);
 }
 
 void acceleration_with_adjoints(const FieldColumns& field, const WidePacket* position,
                                 const WidePacket* multipliers, WidePacket* acceleration,
                                 WidePacket* jacobian, WidePacket* adjoint_gradient,
                                 WidePacket* adjoint_hessian) {
-  const __m512d lambda[3] = {load(multipliers[0]), load(multipliers[1]), load(multipliers[2])};
-  const AdjointResults<__m512d> r(
-      potential_jet_lanes<3>(field, load(position[0]), load(position[1]), load(position[2])),
-      lambda);
-  store_adjoint_results(r, acceleration, jacobian, adjoint_gradient, adjoint_hessian);
+  acceleration_with_adjoints_at(field, position, multipliers, acceleration, jacobian,
+                                adjoint_gradient, adjoint_hessian);
 }
 
 }  // namespace avx512
