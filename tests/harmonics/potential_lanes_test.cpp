@@ -65,15 +65,9 @@ void expect_all_orders(const Harmonics& field, const std::vector<Eigen::Vector3d
 TEST(PotentialLanes, EachLaneIsThePlainRecursionBitForBit) {
   Rng rng(121);
   const int shapes[][2] = {{2, 0}, {2, 2}, {3, 1}, {5, 5}, {9, 0}, {12, 5}, {20, 20}, {27, 3}};
-  for (const auto& shape : shapes) {
-    for (double scale : {1e-6, 1.0}) {
-      SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
-                                        << ", scale " << scale);
-      const Harmonics field = random_field(rng, shape[0], shape[1],
-                                           FieldOptions().with_scale(scale));
-      expect_all_orders(field, test_points(rng, 6));
-    }
-  }
+  for_each_random_field(rng, shapes, [&](const Harmonics& field) {
+    expect_all_orders(field, test_points(rng, 6));
+  });
 }
 
 // Positions whose r^2 passes the radius test while the jets overflow to

@@ -79,15 +79,9 @@ TEST(WideLanes, EachLaneIsTheSinglePointEvaluationBitForBit) {
   SKIP_WITHOUT_WIDE_REGISTERS();
   Rng rng(131);
   const int shapes[][2] = {{2, 0}, {2, 2}, {3, 1}, {5, 5}, {9, 0}, {12, 5}, {20, 20}, {27, 3}};
-  for (const auto& shape : shapes) {
-    for (double scale : {1e-6, 1.0}) {
-      SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
-                                        << ", scale " << scale);
-      const Harmonics field =
-          random_field(rng, shape[0], shape[1], FieldOptions().with_scale(scale));
-      expect_lanes_are_single_points(field, test_points(rng, 10), rng);
-    }
-  }
+  for_each_random_field(rng, shapes, [&](const Harmonics& field) {
+    expect_lanes_are_single_points(field, test_points(rng, 10), rng);
+  });
 }
 
 // As for four lanes: jets that overflow to infinity and NaN or fade into
@@ -130,32 +124,26 @@ TEST(WideLanes, FourLanesWithVAndWSideBySideGiveTheAvx2Bits) {
   SKIP_WITHOUT_WIDE_REGISTERS();
   Rng rng(133);
   const int shapes[][2] = {{2, 0}, {4, 4}, {9, 2}, {16, 16}, {33, 7}};
-  for (const auto& shape : shapes) {
-    for (double scale : {1e-6, 1.0}) {
-      SCOPED_TRACE(::testing::Message() << "degree " << shape[0] << ", order " << shape[1]
-                                        << ", scale " << scale);
-      const Harmonics field =
-          random_field(rng, shape[0], shape[1], FieldOptions().with_scale(scale));
-      const std::vector<Eigen::Vector3d> points = test_points(rng, 9);
-      for (std::size_t first = 0; first + 4 <= points.size(); ++first) {
-        velmaris::LanePacket x[3], lambda[3];
-        for (int l = 0; l < 4; ++l)
-          for (int k = 0; k < 3; ++k) {
-            x[k].lane[l] = points[first + l][k];
-            lambda[k].lane[l] = uniform(rng, -2.0, 2.0);
-          }
-        const FourLaneOutputs wide = four_lane_outputs(field, x, lambda, true);
-        const FourLaneOutputs four = four_lane_outputs(field, x, lambda, false);
-        EXPECT_TRUE(same_bits(wide.a1[0].lane, four.a1[0].lane, 12)) << "order 1";
-        EXPECT_TRUE(same_bits(wide.a2[0].lane, four.a2[0].lane, 12)) << "order 2 acceleration";
-        EXPECT_TRUE(same_bits(wide.J2[0].lane, four.J2[0].lane, 36)) << "order 2 Jacobian";
-        EXPECT_TRUE(same_bits(wide.a3[0].lane, four.a3[0].lane, 12)) << "order 3 acceleration";
-        EXPECT_TRUE(same_bits(wide.J3[0].lane, four.J3[0].lane, 36)) << "order 3 Jacobian";
-        EXPECT_TRUE(same_bits(wide.g3[0].lane, four.g3[0].lane, 12)) << "adjoint gradient";
-        EXPECT_TRUE(same_bits(wide.H3[0].lane, four.H3[0].lane, 36)) << "adjoint Hessian";
-      }
+  for_each_random_field(rng, shapes, [&](const Harmonics& field) {
+    const std::vector<Eigen::Vector3d> points = test_points(rng, 9);
+    for (std::size_t first = 0; first + 4 <= points.size(); ++first) {
+      velmaris::LanePacket x[3], lambda[3];
+      for (int l = 0; l < 4; ++l)
+        for (int k = 0; k < 3; ++k) {
+          x[k].lane[l] = points[first + l][k];
+          lambda[k].lane[l] = uniform(rng, -2.0, 2.0);
+        }
+      const FourLaneOutputs wide = four_lane_outputs(field, x, lambda, true);
+      const FourLaneOutputs four = four_lane_outputs(field, x, lambda, false);
+      EXPECT_TRUE(same_bits(wide.a1[0].lane, four.a1[0].lane, 12)) << "order 1";
+      EXPECT_TRUE(same_bits(wide.a2[0].lane, four.a2[0].lane, 12)) << "order 2 acceleration";
+      EXPECT_TRUE(same_bits(wide.J2[0].lane, four.J2[0].lane, 36)) << "order 2 Jacobian";
+      EXPECT_TRUE(same_bits(wide.a3[0].lane, four.a3[0].lane, 12)) << "order 3 acceleration";
+      EXPECT_TRUE(same_bits(wide.J3[0].lane, four.J3[0].lane, 36)) << "order 3 Jacobian";
+      EXPECT_TRUE(same_bits(wide.g3[0].lane, four.g3[0].lane, 12)) << "adjoint gradient";
+      EXPECT_TRUE(same_bits(wide.H3[0].lane, four.H3[0].lane, 36)) << "adjoint Hessian";
     }
-  }
+  });
 }
 
 // The radius test of eight lanes is the scalar test of each, in every lane.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,30 @@ TEST(EvaluationOrder, EightLaneGroupsThenFourThenSinglePoints) {
   }
 }
 
+// Runs every operation on batches of twelve points whose point `failing`
+// sits at the origin, and checks the evaluations made before the failure:
+// `before(failing)` gives the expected single, four- and eight-point counts.
+template <class Before>
+void expect_evaluations_before_failure(Rng& rng, std::initializer_list<int> failing_points,
+                                       Before before) {
+  const Models models = make_models(random_field(rng, 5, 5));
+  for (const int failing : failing_points) {
+    Batch b = make_batch(rng, {12});
+    place_at_origin(b, failing);
+    const auto [single, four, eight] = before(failing);
+    for (Op op : all_ops) {
+      SCOPED_TRACE(::testing::Message() << op_name(op) << ", failing point " << failing);
+      Workspace w = make_workspace(models.solver(), b);
+      const EvaluationCounts counts = counts_during([&] {
+        EXPECT_THROW(run_operation(models.solver(), op, b, w), std::invalid_argument);
+      });
+      EXPECT_TRUE(evaluated(counts, order_needed(op), single, four, eight));
+    }
+  }
+}
+
+using Counts = std::array<std::int64_t, 3>;  // single, four-point, eight-point
+
 // A group of eight that holds a failing point goes point by point, like a
 // group of four: here the first group, so every point before the failing one
 // is a single-point evaluation.
@@ -104,19 +129,8 @@ TEST(EvaluationOrder, EightLaneGroupWithAFailingPointGoesPointByPoint) {
   SKIP_WITHOUT_WIDE_REGISTERS();
   const velmaris_test::VectorPath eight_lanes(true);
   Rng rng(605);
-  const Models models = make_models(random_field(rng, 5, 5));
-  for (const int failing : {0, 4, 7}) {
-    Batch b = make_batch(rng, {12});
-    place_at_origin(b, failing);
-    for (Op op : all_ops) {
-      SCOPED_TRACE(::testing::Message() << op_name(op) << ", failing point " << failing);
-      Workspace w = make_workspace(models.solver(), b);
-      const EvaluationCounts counts = counts_during([&] {
-        EXPECT_THROW(run_operation(models.solver(), op, b, w), std::invalid_argument);
-      });
-      EXPECT_TRUE(evaluated(counts, order_needed(op), failing, 0, 0));
-    }
-  }
+  expect_evaluations_before_failure(rng, {0, 4, 7},
+                                    [](int failing) { return Counts{failing, 0, 0}; });
 }
 
 // A group of four that holds a failing point is evaluated point by point, up
@@ -124,19 +138,8 @@ TEST(EvaluationOrder, EightLaneGroupWithAFailingPointGoesPointByPoint) {
 TEST(EvaluationOrder, GroupWithAFailingPointGoesPointByPoint) {
   const velmaris_test::VectorPath four_lanes(false);
   Rng rng(602);
-  const Models models = make_models(random_field(rng, 5, 5));
-  for (const int failing : {4, 5, 7}) {
-    Batch b = make_batch(rng, {12});
-    place_at_origin(b, failing);
-    for (Op op : all_ops) {
-      SCOPED_TRACE(::testing::Message() << op_name(op) << ", failing point " << failing);
-      Workspace w = make_workspace(models.solver(), b);
-      const EvaluationCounts counts = counts_during([&] {
-        EXPECT_THROW(run_operation(models.solver(), op, b, w), std::invalid_argument);
-      });
-      EXPECT_TRUE(evaluated(counts, order_needed(op), failing - 4, 1));
-    }
-  }
+  expect_evaluations_before_failure(rng, {4, 5, 7},
+                                    [](int failing) { return Counts{failing - 4, 1, 0}; });
 }
 
 // The single-point operations and the four-lane operations of the dense
