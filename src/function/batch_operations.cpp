@@ -5,35 +5,12 @@
 #include "batch_gather.hpp"
 #include "kkt_scatter.hpp"
 #include "point_groups.hpp"
-#include "wide_registers.hpp"
+#include "group_evaluations.hpp"
 
 namespace velmaris {
 namespace {
 
 void zero3(double* v) { v[0] = v[1] = v[2] = 0.0; }
-
-// One evaluation of a group whose radii all pass, four or eight points.
-void evaluate_group(const Harmonics& field, const LanePacket* x, LanePacket* a) {
-  field.acceleration(x, a);
-}
-void evaluate_group(const Harmonics& field, const WidePacket* x, WidePacket* a) {
-  avx512::acceleration(field.columns(), x, a);
-}
-void evaluate_group(const Harmonics& field, const LanePacket* x, LanePacket* a, LanePacket* J) {
-  field.acceleration_with_jacobian(x, a, LaneMatrixView{J, 3, 3, 3});
-}
-void evaluate_group(const Harmonics& field, const WidePacket* x, WidePacket* a, WidePacket* J) {
-  avx512::acceleration_with_jacobian(field.columns(), x, a, J);
-}
-void evaluate_group(const Harmonics& field, const LanePacket* x, const LanePacket* lambda,
-                    LanePacket* a, LanePacket* J, LanePacket* g, LanePacket* H) {
-  field.acceleration_with_adjoints(x, a, LaneMatrixView{J, 3, 3, 3}, g,
-                                   LaneMatrixView{H, 3, 3, 3}, lambda);
-}
-void evaluate_group(const Harmonics& field, const WidePacket* x, const WidePacket* lambda,
-                    WidePacket* a, WidePacket* J, WidePacket* g, WidePacket* H) {
-  avx512::acceleration_with_adjoints(field.columns(), x, lambda, a, J, g, H);
-}
 
 // Column j of lambda^T J from an order-2 evaluation's Jacobian: plain
 // products and sums, left to right, written term by term so that the order is
@@ -70,9 +47,9 @@ class ValuePoints {
   }
 
   template <class Packet>
-  void run_group(std::int32_t first, const Packet* x) {
+  void run_group(const FieldColumns& columns, std::int32_t first, const Packet* x) {
     Packet a[3];
-    evaluate_group(field_, x, a);
+    groups::acceleration(columns, x, a);
     for (int l = 0; l < lane_count<Packet>; ++l)
       lane_of(a, l, FX_ + record_.output_offsets[first + l]);
   }
@@ -114,13 +91,13 @@ class JacobianPoints {
   }
 
   template <class Packet>
-  void run_group(std::int32_t first, const Packet* x) {
+  void run_group(const FieldColumns& columns, std::int32_t first, const Packet* x) {
     Packet lambda[3];
     if (WithGradient)
       gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
     Packet a[3];
     Packet J_lanes[9];
-    evaluate_group(field_, x, a, J_lanes);
+    groups::acceleration_with_jacobian(columns, x, a, J_lanes);
     for (int l = 0; l < lane_count<Packet>; ++l) {
       const std::int32_t p = first + l;
       lane_of(a, l, FX_ + record_.output_offsets[p]);
@@ -157,7 +134,7 @@ class AdjointPointRange {
         record_(record) {}
 
   void run_point_range(std::int32_t first, std::int32_t last) {
-    run_in_groups(*this, X_, record_, first, last);
+    run_in_groups(*this, field_, X_, record_, first, last);
   }
 
   void run_point(std::int32_t p) {
@@ -175,10 +152,10 @@ class AdjointPointRange {
   }
 
   template <class Packet>
-  void run_group(std::int32_t first, const Packet* x) {
+  void run_group(const FieldColumns& columns, std::int32_t first, const Packet* x) {
     Packet lambda[3], a[3], g[3], J[9], H[9];
     gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
-    evaluate_group(field_, x, lambda, a, J, g, H);
+    groups::acceleration_with_adjoints(columns, x, lambda, a, J, g, H);
     for (int l = 0; l < lane_count<Packet>; ++l) {
       const std::int32_t p = first + l;
       lane_of(a, l, FX_ + record_.output_offsets[p]);
@@ -210,14 +187,14 @@ class AdjointPointRange {
 void batch_value(const Harmonics& field, const VectorView<const double>& X,
                  const VectorView<double>& FX, const BatchIndexRecord& record) {
   ValuePoints points(field, X, FX, record);
-  run_in_groups(points, X.data, record, 0, record.point_count);
+  run_in_groups(points, field, X.data, record, 0, record.point_count);
 }
 
 void batch_value_gradient(const Harmonics& field, const VectorView<const double>& X,
                           const VectorView<const double>& L, const VectorView<double>& FX,
                           const VectorView<double>& AGX, const BatchIndexRecord& record) {
   JacobianPoints<true, false> points(field, X, L, FX, AGX, nullptr, record);
-  run_in_groups(points, X.data, record, 0, record.point_count);
+  run_in_groups(points, field, X.data, record, 0, record.point_count);
 }
 
 void batch_value_jacobian(const Harmonics& field, const VectorView<const double>& X,
@@ -227,7 +204,7 @@ void batch_value_jacobian(const Harmonics& field, const VectorView<const double>
                           ColumnMutexes& column_mutexes, const BatchIndexRecord& record) {
   const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
   JacobianPoints<false, true> points(field, X, {nullptr, 0}, FX, {nullptr, 0}, &target, record);
-  run_in_groups(points, X.data, record, 0, record.point_count);
+  run_in_groups(points, field, X.data, record, 0, record.point_count);
 }
 
 void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<const double>& X,
@@ -239,7 +216,7 @@ void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<cons
                                    ColumnMutexes& column_mutexes, const BatchIndexRecord& record) {
   const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
   JacobianPoints<true, true> points(field, X, L, FX, AGX, &target, record);
-  run_in_groups(points, X.data, record, 0, record.point_count);
+  run_in_groups(points, field, X.data, record, 0, record.point_count);
 }
 
 void batch_value_gradient_jacobian_hessian(

@@ -1,12 +1,14 @@
 #pragma once
 // Running a batch's points eight or four at a time, one point per lane, each
-// recursion factor and coefficient serving all of them.
+// coefficient serving all the lanes and each recursion factor, computed once
+// for the whole call, every group.
 
 #include <cstdint>
 
 #include "asset_records.hpp"
 #include "batch_gather.hpp"
 #include "harmonics.hpp"
+#include "vertical_factor_table.hpp"
 #include "wide_registers.hpp"
 
 namespace velmaris {
@@ -26,14 +28,14 @@ namespace detail {
 
 // Groups of Packet's lane count from p on while whole ones remain.
 template <class Packet, class Points>
-void run_groups_of(Points& points, const double* X, const ASSET::BatchIndexRecord& record,
-                   std::int32_t& p, std::int32_t last) {
+void run_groups_of(Points& points, const FieldColumns& field, const double* X,
+                   const ASSET::BatchIndexRecord& record, std::int32_t& p, std::int32_t last) {
   constexpr std::int32_t size = lane_count<Packet>;
   for (; last - p >= size; p += size) {
     Packet x[3];
     gather_lanes(X, record.input_indices, record.input_contiguous, p, x);
     if (radii_valid(x)) {
-      points.run_group(p, x);
+      points.run_group(field, p, x);
     } else {
       for (std::int32_t q = p; q < p + size; ++q) points.run_point(q);
     }
@@ -43,14 +45,20 @@ void run_groups_of(Points& points, const double* X, const ASSET::BatchIndexRecor
 }  // namespace detail
 
 // Runs points first .. last - 1 of `points` in ascending order: whole groups
-// through points.run_group(first point, their positions in lanes) when all
-// their radii pass, everything else through points.run_point(p).
+// through points.run_group(the field's columns, first point, their positions
+// in lanes) when all their radii pass, everything else through
+// points.run_point(p). The columns carry the recursion factors, computed once
+// here when more than one group may use them.
 template <class Points>
-void run_in_groups(Points& points, const double* X, const ASSET::BatchIndexRecord& record,
-                   std::int32_t first, std::int32_t last) {
+void run_in_groups(Points& points, const Harmonics& field, const double* X,
+                   const ASSET::BatchIndexRecord& record, std::int32_t first, std::int32_t last) {
+  const std::int32_t widest_group = wide_registers_in_use() ? wide_group_size : group_size;
+  const VerticalFactorTable factors(field.columns(), last - first >= 2 * widest_group);
+  const FieldColumns& columns = factors.columns();
   std::int32_t p = first;
-  if (wide_registers_in_use()) detail::run_groups_of<WidePacket>(points, X, record, p, last);
-  detail::run_groups_of<LanePacket>(points, X, record, p, last);
+  if (wide_registers_in_use())
+    detail::run_groups_of<WidePacket>(points, columns, X, record, p, last);
+  detail::run_groups_of<LanePacket>(points, columns, X, record, p, last);
   for (; p < last; ++p) points.run_point(p);
 }
 

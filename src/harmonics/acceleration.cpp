@@ -2,11 +2,10 @@
 // their argument forms.
 
 #include "harmonics.hpp"
+#include "group_evaluations.hpp"
 #include "jet_readout.hpp"
 #include "lane_packets.hpp"
 #include "potential_jet.hpp"
-#include "potential_lanes.hpp"
-#include "wide_registers.hpp"
 
 namespace velmaris {
 
@@ -25,16 +24,8 @@ Eigen::Vector3d Harmonics::acceleration(const VectorView<const double>& position
 }
 
 void Harmonics::acceleration(const LanePacket* position, LanePacket* acceleration) const {
-  const __m256d x = load_packet(position[0]);
-  const __m256d y = load_packet(position[1]);
-  const __m256d z = load_packet(position[2]);
-  if (radii_valid(x, y, z)) {
-    if (wide_registers_in_use()) {
-      avx512::acceleration(columns(), position, acceleration);
-      return;
-    }
-    const JetLanes<1> u = potential_jet_lanes<1>(columns(), x, y, z);
-    for (int k = 0; k < 3; ++k) store_packet(acceleration[k], u.c[1 + k]);
+  if (radii_valid(position)) {
+    groups::acceleration(columns(), position, acceleration);
     return;
   }
   for (int l = 0; l < 4; ++l) {
@@ -71,22 +62,12 @@ void Harmonics::acceleration_with_jacobian(const VectorView<const double>& posit
 
 void Harmonics::acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
                                            const LaneMatrixView& jacobian) const {
-  const __m256d x = load_packet(position[0]);
-  const __m256d y = load_packet(position[1]);
-  const __m256d z = load_packet(position[2]);
-  if (radii_valid(x, y, z)) {
-    if (wide_registers_in_use()) {
-      LanePacket a[3], J[9];
-      avx512::acceleration_with_jacobian(columns(), position, a, J);
-      for (int k = 0; k < 3; ++k) acceleration[k] = a[k];
-      for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) jacobian(i, j) = J[i + 3 * j];
-      return;
-    }
-    const AccelerationJacobian<__m256d> r(potential_jet_lanes<2>(columns(), x, y, z));
-    for (int k = 0; k < 3; ++k) store_packet(acceleration[k], r.acceleration[k]);
+  if (radii_valid(position)) {
+    LanePacket a[3], J[9];
+    groups::acceleration_with_jacobian(columns(), position, a, J);
+    for (int k = 0; k < 3; ++k) acceleration[k] = a[k];
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) store_packet(jacobian(i, j), r.jacobian[i + 3 * j]);
+      for (int i = 0; i < 3; ++i) jacobian(i, j) = J[i + 3 * j];
     return;
   }
   for (int l = 0; l < 4; ++l) {

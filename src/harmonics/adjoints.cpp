@@ -2,11 +2,9 @@
 // from one order-3 evaluation.
 
 #include "harmonics.hpp"
+#include "group_evaluations.hpp"
 #include "jet_readout.hpp"
-#include "lane_packets.hpp"
 #include "potential_jet.hpp"
-#include "potential_lanes.hpp"
-#include "wide_registers.hpp"
 
 namespace velmaris {
 
@@ -58,12 +56,9 @@ void Harmonics::acceleration_with_adjoints(const LanePacket* position, LanePacke
                                            LanePacket* adjoint_gradient,
                                            const LaneMatrixView& adjoint_hessian,
                                            const LanePacket* multipliers) const {
-  const __m256d x = load_packet(position[0]);
-  const __m256d y = load_packet(position[1]);
-  const __m256d z = load_packet(position[2]);
-  if (radii_valid(x, y, z) && wide_registers_in_use()) {
+  if (radii_valid(position)) {
     LanePacket a[3], J[9], g[3], H[9];
-    avx512::acceleration_with_adjoints(columns(), position, multipliers, a, J, g, H);
+    groups::acceleration_with_adjoints(columns(), position, multipliers, a, J, g, H);
     // Written in the order of the lane-by-lane path, output by output.
     for (int k = 0; k < 3; ++k) {
       acceleration[k] = a[k];
@@ -73,22 +68,6 @@ void Harmonics::acceleration_with_adjoints(const LanePacket* position, LanePacke
       for (int i = 0; i < 3; ++i) {
         jacobian(i, j) = J[i + 3 * j];
         adjoint_hessian(i, j) = H[i + 3 * j];
-      }
-    return;
-  }
-  if (radii_valid(x, y, z)) {
-    const __m256d lambda[3] = {load_packet(multipliers[0]), load_packet(multipliers[1]),
-                               load_packet(multipliers[2])};
-    const AdjointResults<__m256d> r(potential_jet_lanes<3>(columns(), x, y, z), lambda);
-    // Written in the order of the lane-by-lane path, output by output.
-    for (int k = 0; k < 3; ++k) {
-      store_packet(acceleration[k], r.acceleration[k]);
-      store_packet(adjoint_gradient[k], r.adjoint_gradient[k]);
-    }
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) {
-        store_packet(jacobian(i, j), r.jacobian[i + 3 * j]);
-        store_packet(adjoint_hessian(i, j), r.adjoint_hessian[i + 3 * j]);
       }
     return;
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "compiler_hints.hpp"
 #include "field_columns.hpp"
@@ -52,13 +53,14 @@ class ColumnPairRecursion {
   void run(const FieldColumns& field) {
     const std::int64_t stride = field.stride;
     const std::int32_t degree = field.degree;
+    FieldFactors factors(field);
     for (std::int32_t m = 0; m <= field.order;) {
       if (m >= 1) sectoral_step(sectoral_factor(m));
       const bool pair = m + 1 <= field.order && degree - m <= buffered_terms;
       const Column first{m, field.C + m * stride, field.S + m * stride};
       const Column second{m + 1, first.C + stride, first.S + stride};
       start_columns(m, pair);
-      run_columns(degree, first, pair ? &second : nullptr);
+      run_columns(degree, first, pair ? &second : nullptr, factors);
       m += pair ? 2 : 1;
     }
   }
@@ -132,19 +134,26 @@ class ColumnPairRecursion {
 
   // The vertical steps of the first column (degrees m + 1 .. degree) and, when
   // there is one, of the second (one degree ahead).
-  void run_columns(std::int32_t degree, const Column& first, const Column* second) {
+  void run_columns(std::int32_t degree, const Column& first, const Column* second,
+                   FieldFactors& factors) {
     HeldTerm held[buffered_terms];
     int held_count = 0;
     const std::int32_t m = first.m;
     add_terms<0>(first, second, m, degree, held, held_count);
+    if (m == degree) return;  // a column without vertical steps
+    ColumnFactors first_factors = factors.column(m);
+    std::optional<ColumnFactors> second_factors;
+    if (second) second_factors.emplace(factors.column(m + 1));
     for (std::int32_t step = 1; step <= degree - m; step += 4) {
-      const VerticalFactors a(m + step, m);
-      const VerticalFactors b = second ? VerticalFactors(m + 1 + step, m + 1) : a;
+      const VerticalFactorBlock& a = first_factors.block();
+      const VerticalFactorBlock& b = second ? second_factors->block() : a;
       const std::int32_t steps = std::min<std::int32_t>(4, degree - m - step + 1);
       block_step<0>(first, second, m + step, degree, a, b, held, held_count);
       if (steps > 1) block_step<1>(first, second, m + step, degree, a, b, held, held_count);
       if (steps > 2) block_step<2>(first, second, m + step, degree, a, b, held, held_count);
       if (steps > 3) block_step<3>(first, second, m + step, degree, a, b, held, held_count);
+      first_factors.advance();
+      if (second) second_factors->advance();
     }
     // The second column's terms, in their turn.
     for (int t = 0; t < held_count; ++t)
@@ -156,7 +165,8 @@ class ColumnPairRecursion {
   // second degree n + 1.
   template <int Step>
   void block_step(const Column& first, const Column* second, std::int32_t block_degree,
-                  std::int32_t degree, const VerticalFactors& a, const VerticalFactors& b,
+                  std::int32_t degree, const VerticalFactorBlock& a,
+                  const VerticalFactorBlock& b,
                   HeldTerm* held, int& held_count) {
     constexpr int current = Step & 1;
     vertical_step<current>(pair_factor(a.a[Step], b.a[Step]), pair_factor(a.b[Step], b.b[Step]));

@@ -21,8 +21,9 @@
 //     W(m, m) = f (XR W(m-1, m-1) + YR V(m-1, m-1))
 //   vertical, n > m, with a and b of recursion_factors.hpp (b = 0 for n = m + 1):
 //     V(n, m) = a (ZR V(n-1, m)) - b (rho V(n-2, m)), and the same for W,
-// where XR = x rho, YR = y rho, ZR = z rho. The factors are computed afresh
-// from n and m in every evaluation, once for all the points it carries.
+// where XR = x rho, YR = y rho, ZR = z rho. The factors are computed from n
+// and m, by an evaluation for all the points it carries, or by a call for all
+// the evaluations it makes (recursion_factors.hpp); no table outlives a call.
 //
 // Jets
 // ----
@@ -83,7 +84,7 @@ namespace detail {
 
 // Step `Step` (0 to 3) of a block of four vertical steps: degree first + Step.
 template <int Step, class Kernel>
-inline void vertical_block_step(Kernel& kernel, const VerticalFactors& factors,
+inline void vertical_block_step(Kernel& kernel, const VerticalFactorBlock& factors,
                                 std::int32_t first, const double* C, const double* S) {
   constexpr int current = Step & 1;
   kernel.template vertical_step<current>(factors.a[Step], factors.b[Step]);
@@ -96,6 +97,7 @@ inline void vertical_block_step(Kernel& kernel, const VerticalFactors& factors,
 template <class Kernel>
 VELMARIS_ALWAYS_INLINE void run_potential_recursion(const FieldColumns& field, Kernel& kernel) {
   const std::int64_t stride = field.stride;
+  FieldFactors factors(field);
   for (std::int32_t m = 0; m <= field.order; ++m) {
     if (m >= 1) kernel.sectoral_step(sectoral_factor(m));
     kernel.start_column();
@@ -103,14 +105,17 @@ VELMARIS_ALWAYS_INLINE void run_potential_recursion(const FieldColumns& field, K
     const double* C = field.C + m * stride;
     const double* S = field.S + m * stride;
     if (m >= 2) kernel.template add_terms<0>(C[m], S[m]);
+    if (m == field.degree) continue;  // a column without vertical steps
+    ColumnFactors column = factors.column(m);
     // Blocks of four steps leave the current degree in slot 0 again.
     for (std::int32_t first = m + 1; first <= field.degree; first += 4) {
-      const VerticalFactors factors(first, m);
+      const VerticalFactorBlock& block = column.block();
       const std::int32_t steps = std::min<std::int32_t>(4, field.degree - first + 1);
-      detail::vertical_block_step<0>(kernel, factors, first, C, S);
-      if (steps > 1) detail::vertical_block_step<1>(kernel, factors, first, C, S);
-      if (steps > 2) detail::vertical_block_step<2>(kernel, factors, first, C, S);
-      if (steps > 3) detail::vertical_block_step<3>(kernel, factors, first, C, S);
+      detail::vertical_block_step<0>(kernel, block, first, C, S);
+      if (steps > 1) detail::vertical_block_step<1>(kernel, block, first, C, S);
+      if (steps > 2) detail::vertical_block_step<2>(kernel, block, first, C, S);
+      if (steps > 3) detail::vertical_block_step<3>(kernel, block, first, C, S);
+      column.advance();
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "potential_jet.hpp"
 #include "random_fields.hpp"
 #include "recursion_factors.hpp"
+#include "vertical_factor_table.hpp"
 
 namespace {
 
@@ -67,6 +68,42 @@ TEST(PotentialLanes, EachLaneIsThePlainRecursionBitForBit) {
   const int shapes[][2] = {{2, 0}, {2, 2}, {3, 1}, {5, 5}, {9, 0}, {12, 5}, {20, 20}, {27, 3}};
   for_each_random_field(rng, shapes, [&](const Harmonics& field) {
     expect_all_orders(field, test_points(rng, 6));
+  });
+}
+
+// A call that evaluates many points computes the vertical factors once, in a
+// table on its stack that holds the first columns; the evaluations compute
+// those of the other columns themselves. Reading the table gives the bits of
+// computing every factor, whether it holds every column (degree 30, and
+// degree 100 at order 7) or only the first ones (degree 100).
+TEST(PotentialLanes, FactorsComputedOnceForACallGiveTheSameBits) {
+  Rng rng(122);
+  const int shapes[][2] = {{30, 30}, {100, 7}, {100, 100}};
+  for_each_random_field(rng, shapes, [&](const Harmonics& field) {
+    const velmaris::VerticalFactorTable table(field.columns(), true);
+    const velmaris::FieldColumns& shared = table.columns();
+    ASSERT_GT(shared.tabulated_columns, 0);
+    if (field.degree == 100 && field.order == 100) {
+      ASSERT_LT(shared.tabulated_columns, 101);
+    }
+    const std::vector<Eigen::Vector3d> points = test_points(rng, 1);
+    const auto run = [&](auto order, const velmaris::FieldColumns& columns) {
+      return velmaris::potential_jet_lanes<decltype(order)::value>(
+          columns, lanes_of(points.data(), 0), lanes_of(points.data(), 1),
+          lanes_of(points.data(), 2));
+    };
+    const auto same_jets = [](const auto& a, const auto& b) {
+      for (int l = 0; l < 4; ++l) {
+        const auto la = a.lane(l), lb = b.lane(l);
+        EXPECT_TRUE(same_bits(la.c.data(), lb.c.data(), la.size)) << "lane " << l;
+      }
+    };
+    same_jets(run(std::integral_constant<int, 1>{}, shared),
+              run(std::integral_constant<int, 1>{}, field.columns()));
+    same_jets(run(std::integral_constant<int, 2>{}, shared),
+              run(std::integral_constant<int, 2>{}, field.columns()));
+    same_jets(run(std::integral_constant<int, 3>{}, shared),
+              run(std::integral_constant<int, 3>{}, field.columns()));
   });
 }
 
@@ -136,7 +173,7 @@ TEST(RecursionFactors, FourDegreesAtOnceEqualTheScalarFormulas) {
   for (int m : {1000, 4095, 4096, 65535, 1000000}) orders.push_back(m);
   for (int m : orders) {
     for (int first = m + 1; first <= m + 240; ++first) {
-      const velmaris::VerticalFactors factors(first, m);
+      const velmaris::VerticalFactorBlock factors = velmaris::vertical_factors(first, m);
       for (int s = 0; s < 4; ++s) {
         const double a = scalar_a(first + s, m), b = scalar_b(first + s, m);
         ASSERT_TRUE(same_bits(&factors.a[s], &a, 1)) << "a(" << first + s << ", " << m << ")";

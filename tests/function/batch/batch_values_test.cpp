@@ -23,35 +23,46 @@ INSTANTIATE_TEST_SUITE_P(BothModels, BatchValues,
 // batch_value come from order-1 jets, those of operations 2 to 4 from order
 // 2, and operation 5 takes everything from one order-3 evaluation. Each
 // matches the single-point evaluation of the same order bit for bit, whether
-// a point is evaluated in a group of four or among the last points that fill
-// no group.
+// a point is evaluated in a group of four or eight or among the last points
+// that fill no group. A call of more than one group computes the recursion
+// factors once for all of them, each column's as far as its table reaches
+// (at degree 100 not every column's).
 TEST_P(BatchValues, MatchSinglePointEvaluationsOfTheSameOrder) {
+  struct Case {
+    int degree;
+    int order;
+    std::vector<int> point_counts;
+  };
+  const Case cases[] = {{8, 8, {1, 3, 4, 6, 11, 803}}, {100, 100, {21}}, {100, 6, {21}}};
   Rng rng(101);
-  const Harmonics field = random_field(rng, 8, 8);
-  const Models models = make_models(field, GetParam());
-  for (const int point_count : {1, 3, 4, 6, 11, 803}) {
-    const Batch b = make_batch(rng, {point_count});
-    const std::vector<PointReference> refs = references(models.dense(), b);
+  for (const Case& c : cases) {
+    const Harmonics field = random_field(rng, c.degree, c.order);
+    const Models models = make_models(field, GetParam());
+    for (const int point_count : c.point_counts) {
+      const Batch b = make_batch(rng, {point_count});
+      const std::vector<PointReference> refs = references(models.dense(), b);
 
-    for (Op op : all_ops) {
-      SCOPED_TRACE(testing::Message() << op_name(op) << ", " << point_count << " points");
-      Workspace w = make_workspace(models.solver(), b);
-      const auto kkt = expected_kkt(w.system.kkt, b, refs, kkt_terms_of(op));
-      run_operation(models.solver(), op, b, w);
-      expect_kkt_values(w.system.kkt, kkt);
-      for (std::size_t p = 0; p < b.points.size(); ++p) {
-        const PointReference& r = refs[p];
-        const Eigen::Vector3d& value = op == Op::value                              ? r.value
-                                       : op == Op::value_gradient_jacobian_hessian ? r.value3
-                                                                                   : r.value2;
-        const Eigen::Vector3d& gradient =
-            op == Op::value_gradient_jacobian_hessian ? r.gradient3 : r.gradient2;
-        for (int k = 0; k < 3; ++k) {
-          ASSERT_EQ(w.FX[b.points[p].output_offset + k], value[k])
-              << "point " << p << " k " << k;
-          const double agx = w.AGX[b.points[p].gradient_offset + k];
-          ASSERT_EQ(agx, writes_gradient(op) ? gradient[k] : untouched)
-              << "point " << p << " k " << k;
+      for (Op op : all_ops) {
+        SCOPED_TRACE(testing::Message() << op_name(op) << ", degree " << c.degree << ", order "
+                                        << c.order << ", " << point_count << " points");
+        Workspace w = make_workspace(models.solver(), b);
+        const auto kkt = expected_kkt(w.system.kkt, b, refs, kkt_terms_of(op));
+        run_operation(models.solver(), op, b, w);
+        expect_kkt_values(w.system.kkt, kkt);
+        for (std::size_t p = 0; p < b.points.size(); ++p) {
+          const PointReference& r = refs[p];
+          const Eigen::Vector3d& value = op == Op::value                              ? r.value
+                                         : op == Op::value_gradient_jacobian_hessian ? r.value3
+                                                                                     : r.value2;
+          const Eigen::Vector3d& gradient =
+              op == Op::value_gradient_jacobian_hessian ? r.gradient3 : r.gradient2;
+          for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(w.FX[b.points[p].output_offset + k], value[k])
+                << "point " << p << " k " << k;
+            const double agx = w.AGX[b.points[p].gradient_offset + k];
+            ASSERT_EQ(agx, writes_gradient(op) ? gradient[k] : untouched)
+                << "point " << p << " k " << k;
+          }
         }
       }
     }
