@@ -144,6 +144,8 @@ class ColumnPairRecursion {
     ColumnFactors first_factors = factors.column(m);
     std::optional<ColumnFactors> second_factors;
     if (second) second_factors.emplace(factors.column(m + 1));
+    first_factors.look_ahead();
+    if (second) second_factors->look_ahead();
     for (std::int32_t step = 1; step <= degree - m; step += 4) {
       const VerticalFactorBlock& a = first_factors.block();
       const VerticalFactorBlock& b = second ? second_factors->block() : a;

@@ -5,7 +5,7 @@
 
 #include "jet_readout.hpp"
 #include "lane_packets.hpp"
-#include "potential_lanes.hpp"
+#include "potential_kernel.hpp"
 
 namespace velmaris {
 namespace groups {

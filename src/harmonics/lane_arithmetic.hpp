@@ -56,5 +56,23 @@ struct Lane<__m256d> {
   }
 };
 
+// One point's two quantities (vw_quantities.hpp).
+template <>
+struct Lane<__m128d> {
+  static constexpr int width = 2;
+  static __m128d set1(double v) { return _mm_set1_pd(v); }
+  static __m128d zero() { return _mm_setzero_pd(); }
+  static __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+  static __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+  static __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+  static __m128d fmadd(__m128d a, __m128d b, __m128d c) { return _mm_fmadd_pd(a, b, c); }
+};
+
+// b * a + r, rounded once in each lane: a step of a product's chain.
+template <class T>
+inline T multiply_add(T b, T a, T r) {
+  return Lane<T>::fmadd(b, a, r);
+}
+
 }  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -107,6 +107,7 @@ VELMARIS_ALWAYS_INLINE void run_potential_recursion(const FieldColumns& field, K
     if (m >= 2) kernel.template add_terms<0>(C[m], S[m]);
     if (m == field.degree) continue;  // a column without vertical steps
     ColumnFactors column = factors.column(m);
+    column.look_ahead();
     // Blocks of four steps leave the current degree in slot 0 again.
     for (std::int32_t first = m + 1; first <= field.degree; first += 4) {
       const VerticalFactorBlock& block = column.block();

@@ -66,15 +66,22 @@ constexpr std::int64_t vertical_factor_blocks(std::int32_t degree, std::int32_t 
   return (static_cast<std::int64_t>(degree) - m + 3) / 4;
 }
 
-// The blocks of one column in turn: read from a call's table, or each
-// computed while the block before it is in use.
+// The blocks of one column in turn: read from a call's table, or computed.
+// A computed column works one block ahead (look_ahead) so that the divisions
+// and square roots run while the steps before them do, and computes nothing
+// past its last degree: the divider's time is what the order-1 evaluations
+// wait for.
 class ColumnFactors {
  public:
-  ColumnFactors(std::int32_t m, const VerticalFactorBlock* tabulated)
-      : tabulated_(tabulated), m_(m), next_first_(m + 5) {
-    if (tabulated_) return;
-    current_ = vertical_factors(m + 1, m);
-    next_ = vertical_factors(m + 5, m);
+  ColumnFactors(std::int32_t m, std::int32_t degree, const VerticalFactorBlock* tabulated)
+      : tabulated_(tabulated), m_(m), degree_(degree), next_first_(m + 5) {
+    if (!tabulated_) current_ = vertical_factors(m + 1, m);
+  }
+
+  // Starts on the next block. A kernel that runs two columns side by side
+  // asks both for their first blocks before either looks ahead.
+  void look_ahead() {
+    if (!tabulated_ && next_first_ <= degree_) next_ = vertical_factors(next_first_, m_);
   }
 
   const VerticalFactorBlock& block() const { return tabulated_ ? *tabulated_ : current_; }
@@ -86,12 +93,13 @@ class ColumnFactors {
     }
     current_ = next_;
     next_first_ += 4;
-    next_ = vertical_factors(next_first_, m_);
+    look_ahead();
   }
 
  private:
   const VerticalFactorBlock* tabulated_;
   std::int32_t m_;
+  std::int32_t degree_;
   std::int32_t next_first_;
   VerticalFactorBlock current_{};
   VerticalFactorBlock next_{};
@@ -106,8 +114,8 @@ class FieldFactors {
 
   // Columns must be asked for in ascending order, each once.
   ColumnFactors column(std::int32_t m) {
-    if (m >= tabulated_columns_) return ColumnFactors(m, nullptr);
-    const ColumnFactors column(m, next_table_column_);
+    if (m >= tabulated_columns_) return ColumnFactors(m, degree_, nullptr);
+    const ColumnFactors column(m, degree_, next_table_column_);
     next_table_column_ += vertical_factor_blocks(degree_, m);
     return column;
   }

@@ -236,26 +236,12 @@ inline void accumulate_product_terms(const T* a, const T* b, T* r, std::index_se
   ((r[terms[I].k] = Lane<T>::fmadd(b[terms[I].j], a[terms[I].i], r[terms[I].k])), ...);
 }
 
-template <int K, int k, class T, std::size_t... I>
-inline T coefficient_chain(const T* a, const T* b, std::index_sequence<I...>) {
+template <int K, int k, class A, class B, std::size_t... I>
+inline B coefficient_chain(const A* a, const B* b, std::index_sequence<I...>) {
   constexpr auto& terms = coefficient_terms<K, k>;
-  T r = Lane<T>::zero();
-  ((r = Lane<T>::fmadd(b[terms[I].j], a[terms[I].i], r)), ...);
+  B r = Lane<B>::zero();
+  ((r = multiply_add(b[terms[I].j], a[terms[I].i], r)), ...);
   return r;
-}
-
-template <int K, int k, class T, std::size_t... I>
-inline void coefficient_chain_pair(const T* a, const T* b1, const T* b2, T& r1, T& r2,
-                                   std::index_sequence<I...>) {
-  constexpr auto& terms = coefficient_terms<K, k>;
-  r1 = Lane<T>::zero();
-  r2 = Lane<T>::zero();
-  const auto term = [&](const FactorPair& t) {
-    const T left = a[t.i];
-    r1 = Lane<T>::fmadd(b1[t.j], left, r1);
-    r2 = Lane<T>::fmadd(b2[t.j], left, r2);
-  };
-  (term(terms[I]), ...);
 }
 
 template <int N, class Visit, std::size_t... I>
@@ -281,22 +267,12 @@ inline TaylorJet<K, T> jet_multiply(const TaylorJet<K, T>& a, const TaylorJet<K,
 // Coefficient k of jet_multiply(a, b) alone, by the same chain of fused
 // multiply-adds. A recursion step can then finish one coefficient of its new
 // jets before it starts the next, and hold only that coefficient's sums in
-// registers.
-template <int k, int K, class T>
-inline T product_coefficient(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b) {
+// registers. The second factor may carry more than one quantity per lane
+// (vw_quantities.hpp): each is multiplied by a's coefficients by its own chain.
+template <int k, int K, class A, class B>
+inline B product_coefficient(const TaylorJet<K, A>& a, const TaylorJet<K, B>& b) {
   return detail::coefficient_chain<K, k>(
       a.c.data(), b.c.data(), std::make_index_sequence<detail::coefficient_terms<K, k>.size()>{});
-}
-
-// Coefficient k of a*b1 and of a*b2, each by its own chain as in
-// product_coefficient, with each coefficient of the shared factor a loaded
-// once for both.
-template <int k, int K, class T>
-inline void product_coefficient_pair(const TaylorJet<K, T>& a, const TaylorJet<K, T>& b1,
-                                     const TaylorJet<K, T>& b2, T& r1, T& r2) {
-  detail::coefficient_chain_pair<K, k>(
-      a.c.data(), b1.c.data(), b2.c.data(), r1, r2,
-      std::make_index_sequence<detail::coefficient_terms<K, k>.size()>{});
 }
 
 // Calls visit(std::integral_constant<int, k>) for k = N_K - 1 down to 0.

@@ -4,8 +4,7 @@
 
 #include "jet_readout.hpp"
 #include "lane_arithmetic_avx512.hpp"
-#include "potential_lanes.hpp"
-#include "vw_pair_recursion.hpp"
+#include "potential_kernel.hpp"
 #include "wide_registers.hpp"
 
 
@@ -40,9 +39,9 @@ TaylorJet<K, __m256d> potential_at(const FieldColumns& field, const LanePacket* 
   count_lane_evaluation(K, 4);
   const PotentialSeed<K, __m256d> seed(load(position[0]), load(position[1]), load(position[2]),
                                        [](const __m256d&) {});
-  VWPairRecursion<K> recursion(seed);
-  run_potential_recursion(field, recursion);
-  return recursion.potential();
+  PotentialKernel<K, __m512d> kernel(seed);  // V in the lower half, W in the upper
+  run_potential_recursion(field, kernel);
+  return kernel.potential();
 }
 
 template <int K>

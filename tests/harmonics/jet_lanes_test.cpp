@@ -9,6 +9,7 @@
 
 #include "bit_comparison.hpp"
 #include "taylor_jet.hpp"
+#include "vw_quantities.hpp"
 
 namespace velmaris {
 namespace {
@@ -71,8 +72,9 @@ void expect_coefficients_match(std::mt19937_64& rng) {
     const JetLanes<K> AC = jet_multiply(A, C);
     for_each_coefficient_descending<K>([&](auto k) {
       const __m256d alone = product_coefficient<k>(A, B);
-      __m256d with_b, with_c;
-      product_coefficient_pair<k>(A, B, C, with_b, with_c);
+      TaylorJet<K, velmaris::VWPair<__m256d>> BC;
+      for (int i = 0; i < BC.size; ++i) BC.c[i] = {B.c[i], C.c[i]};
+      const auto [with_b, with_c] = product_coefficient<k>(A, BC);
       for (const auto& [got, want] : {std::pair{alone, AB.c[k]}, std::pair{with_b, AB.c[k]},
                                       std::pair{with_c, AC.c[k]}}) {
         alignas(32) double got_lanes[4], want_lanes[4];

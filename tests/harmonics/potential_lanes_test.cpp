@@ -4,7 +4,7 @@
 // radius test and the vector recursion factors must agree exactly with their
 // scalar definitions.
 
-#include "potential_lanes.hpp"
+#include "potential_kernel.hpp"
 
 #include <gtest/gtest.h>
 

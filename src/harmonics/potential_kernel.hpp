@@ -1,0 +1,118 @@
+#pragma once
+// The kernel of the potential recursion (potential_recursion.hpp) for one
+// layout Q of V and W (vw_quantities.hpp): the jets and the arithmetic of
+// each step, written once for every number type. Every recursion factor and
+// coefficient is loaded once for all the lanes, and each lane performs exactly
+// the one-point operations, so lane l of any layout is the one-point
+// potential at point l to the bit.
+
+#include "compiler_hints.hpp"
+#include "evaluation_counts.hpp"
+#include "field_columns.hpp"
+#include "kernel_namespace.hpp"
+#include "potential_recursion.hpp"
+#include "potential_seed.hpp"
+#include "taylor_jet.hpp"
+#include "vw_quantities.hpp"
+
+namespace velmaris {
+inline namespace VELMARIS_KERNELS {
+
+// The two steps on jets of V and W, for the kernel below and for the
+// one-point kernel, which runs two columns side by side.
+
+// (V, W) of order m - 1 -> order m:
+//   V = f (XR V - YR W), W = f (XR W + YR V).
+template <int K, class Factor, class Q>
+VELMARIS_FLATTEN inline void sectoral_step(const TaylorJet<K, Factor>& XR,
+                                          const TaylorJet<K, Factor>& YR, double f,
+                                          TaylorJet<K, Q>& vw) {
+  using Ops = VW<Q>;
+  const Q fv = Lane<Q>::set1(f);
+  for_each_coefficient_descending<K>([&](auto k) {
+    const Q x = product_coefficient<k>(XR, vw);                        // (XR V, XR W)
+    const Q y = Ops::swap_v_and_w(product_coefficient<k>(YR, vw));    // (YR W, YR V)
+    vw.c[k] = Lane<Q>::mul(fv, Ops::subtract_add(x, y));
+  });
+}
+
+// Degree n - 1 -> n: `older` (degree n - 2) becomes a*(ZR*current) - b*(rho*older).
+// a and b hold each lane's factor.
+template <int K, class Factor, class Q>
+VELMARIS_FLATTEN inline void vertical_step(const TaylorJet<K, Factor>& ZR,
+                                          const TaylorJet<K, Factor>& rho, Q a, Q b,
+                                          const TaylorJet<K, Q>& current, TaylorJet<K, Q>& older) {
+  for_each_coefficient_descending<K>([&](auto k) {
+    const Q up = product_coefficient<k>(ZR, current);
+    const Q down = product_coefficient<k>(rho, older);
+    older.c[k] = Lane<Q>::sub(Lane<Q>::mul(a, up), Lane<Q>::mul(b, down));
+  });
+}
+
+template <int K, class Q>
+class PotentialKernel {
+ public:
+  using Ops = VW<Q>;
+  using Factor = typename Ops::Factor;
+  using Sum = typename Ops::Sum;
+  using FactorJet = TaylorJet<K, Factor>;
+  using Jet = TaylorJet<K, Q>;
+  using SumJet = TaylorJet<K, Sum>;
+
+  explicit PotentialKernel(const PotentialSeed<K, Sum>& seed) : U_(SumJet::zero()) {
+    for (int i = 0; i < Jet::size; ++i) {
+      XR_.c[i] = Ops::factor(seed.XR.c[i]);
+      YR_.c[i] = Ops::factor(seed.YR.c[i]);
+      ZR_.c[i] = Ops::factor(seed.ZR.c[i]);
+      rho_.c[i] = Ops::factor(seed.rho.c[i]);
+      VW_.c[i] = Ops::v_only(seed.V00.c[i]);  // W(0, 0) = 0
+    }
+  }
+
+  VELMARIS_FLATTEN void sectoral_step(double f) { velmaris::sectoral_step(XR_, YR_, f, VW_); }
+
+  void start_column() {
+    VWn_[0] = VW_;
+    VWn_[1] = Jet::zero();
+  }
+
+  template <int Slot>
+  VELMARIS_FLATTEN void vertical_step(double a, double b) {
+    velmaris::vertical_step(ZR_, rho_, Lane<Q>::set1(a), Lane<Q>::set1(b), VWn_[Slot],
+                            VWn_[1 - Slot]);
+  }
+
+  // U += C V, then += S W.
+  template <int Slot>
+  VELMARIS_FLATTEN void add_terms(double C, double S) {
+    const Q cs = Ops::coefficients(C, S);
+    for (int i = 0; i < Jet::size; ++i) {
+      const Q products = Lane<Q>::mul(cs, VWn_[Slot].c[i]);
+      U_.c[i] = Lane<Sum>::add(Lane<Sum>::add(U_.c[i], Ops::v_part(products)),
+                               Ops::w_part(products));
+    }
+  }
+
+  const SumJet& potential() const { return U_; }
+
+ private:
+  FactorJet XR_, YR_, ZR_, rho_;
+  Jet VW_;      // (V, W)(m, m) of the current order
+  Jet VWn_[2];  // the column's two degrees, by slot
+  SumJet U_;
+};
+
+// The potential jets at the points (x[l], y[l], z[l]), one per lane of T, V
+// and W side by side in registers of T. Every lane must pass the radius test:
+// the caller tests the radii first.
+template <int K, class T>
+TaylorJet<K, T> potential_jet_lanes(const FieldColumns& field, T x, T y, T z) {
+  count_lane_evaluation(K, Lane<T>::width);
+  const PotentialSeed<K, T> seed(x, y, z, [](const T&) {});
+  PotentialKernel<K, VWPair<T>> kernel(seed);
+  run_potential_recursion(field, kernel);
+  return kernel.potential();
+}
+
+}  // namespace VELMARIS_KERNELS
+}  // namespace velmaris
