@@ -13,6 +13,7 @@
 #include "kernel_namespace.hpp"
 #include "potential_seed.hpp"
 #include "recursion_factors.hpp"
+#include "recursion_steps.hpp"
 #include "taylor_jet.hpp"
 
 namespace velmaris {
@@ -39,16 +40,22 @@ class ColumnPairRecursion {
  public:
   using Jet = TaylorJet<K>;
   using Lanes = JetLanes<K>;
+  using SectoralJet = TaylorJet<K, __m128d>;  // one point's (V, W)
   static constexpr int N = Jet::size;
   // The sum and the held-back terms keep four coefficients per vector.
   static constexpr int groups = (N + 3) / 4;
 
   explicit ColumnPairRecursion(const PotentialSeed<K, double>& seed)
-      : sectoral_left_(Lanes::from(seed.XR, seed.YR, seed.XR, seed.YR)),
-        ZR_(Lanes::from(seed.ZR, seed.ZR, seed.ZR, seed.ZR)),
+      : ZR_(Lanes::from(seed.ZR, seed.ZR, seed.ZR, seed.ZR)),
         rho_(Lanes::from(seed.rho, seed.rho, seed.rho, seed.rho)),
-        sectoral_(Lanes::from(seed.V00, Jet::zero(), Jet::zero(), seed.V00)),
-        column_{Lanes::zero(), Lanes::zero()} {}
+        column_{Lanes::zero(), Lanes::zero()} {
+    using Ops = VW<__m128d>;
+    for (int i = 0; i < N; ++i) {
+      XR_.c[i] = Ops::factor(seed.XR.c[i]);
+      YR_.c[i] = Ops::factor(seed.YR.c[i]);
+      sectoral_.c[i] = Ops::v_only(seed.V00.c[i]);  // W(0, 0) = 0
+    }
+  }
 
   void run(const FieldColumns& field) {
     const std::int64_t stride = field.stride;
@@ -105,29 +112,19 @@ class ColumnPairRecursion {
             _mm256_permute2f128_pd(highs01, highs23, 0x31)};
   }
 
-  // (V, W, W, V) of order m - 1 -> order m.
   VELMARIS_FLATTEN void sectoral_step(double f) {
-    const __m256d fv = _mm256_set1_pd(f);
-    for_each_coefficient_descending<K>([&](auto k) {
-      const __m256d p = product_coefficient<k>(sectoral_left_, sectoral_);
-      const __m256d swapped = swap_within_pairs(p);
-      // Lane 0: XR*V - YR*W; lane 2: XR*W + YR*V.
-      const __m256d sums =
-          _mm256_blend_pd(_mm256_sub_pd(p, swapped), _mm256_add_pd(p, swapped), 0b0100);
-      sectoral_.c[k] = spread_v_and_w(_mm256_mul_pd(fv, sums));
-    });
+    velmaris::sectoral_step(XR_, YR_, f, sectoral_);
   }
 
   // Slot 0 becomes (V, W) of order m (the latest sectoral step), and with
   // `pair` those of order m + 1 from one more sectoral step; slot 1 (the older
   // degree) is zero.
   void start_columns(std::int32_t m, bool pair) {
-    __m128d first_vw[N];
-    for (int i = 0; i < N; ++i) first_vw[i] = lower_half(sectoral_.c[i]);
+    const SectoralJet first_vw = sectoral_;
     if (pair) sectoral_step(sectoral_factor(m + 1));
     for (int i = 0; i < N; ++i) {
-      const __m128d second_vw = pair ? lower_half(sectoral_.c[i]) : _mm_setzero_pd();
-      column_[0].c[i] = join_halves(first_vw[i], second_vw);
+      const __m128d second_vw = pair ? sectoral_.c[i] : _mm_setzero_pd();
+      column_[0].c[i] = join_halves(first_vw.c[i], second_vw);
       column_[1].c[i] = _mm256_setzero_pd();
     }
   }
@@ -179,17 +176,11 @@ class ColumnPairRecursion {
     return _mm256_setr_pd(first, first, second, second);
   }
 
-  // The older degree's slot becomes a*(ZR*current) - b*(rho*older), lane by
-  // lane, each column with its own factors.
+  // The older degree's slot becomes a*(ZR*current) - b*(rho*older), each
+  // column with its own factors.
   template <int Slot>
   VELMARIS_FLATTEN void vertical_step(__m256d a, __m256d b) {
-    Lanes& older = column_[1 - Slot];
-    const Lanes& current = column_[Slot];
-    for_each_coefficient_descending<K>([&](auto k) {
-      const __m256d up = product_coefficient<k>(ZR_, current);
-      const __m256d down = product_coefficient<k>(rho_, older);
-      older.c[k] = _mm256_sub_pd(_mm256_mul_pd(a, up), _mm256_mul_pd(b, down));
-    });
+    velmaris::vertical_step(ZR_, rho_, a, b, column_[Slot], column_[1 - Slot]);
   }
 
   // Adds the first column's term of degree n (from n = 2), and holds back the
@@ -220,23 +211,16 @@ class ColumnPairRecursion {
     held_count += hold_second;
   }
 
-  // (v0, v1, v2, v3) -> (v1, v0, v3, v2)
-  static __m256d swap_within_pairs(__m256d v) { return _mm256_permute_pd(v, 0b0101); }
-  // (v0, v1, v2, v3) -> (v0, v1): of the sectoral layout, (V, W)
-  static __m128d lower_half(__m256d v) { return _mm256_castpd256_pd128(v); }
   // (l0, l1), (h0, h1) -> (l0, l1, h0, h1)
   static __m256d join_halves(__m128d low, __m128d high) {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
   }
-  // (v0, v1, v2, v3) -> (v0, v2, v2, v0): the sectoral layout (V, W, W, V)
-  // from V in lane 0 and W in lane 2.
-  static __m256d spread_v_and_w(__m256d v) { return _mm256_permute4x64_pd(v, 0x28); }
 
-  Lanes sectoral_left_;  // (XR, YR, XR, YR)
+  SectoralJet XR_, YR_;  // in both lanes
   Lanes ZR_;             // in every lane
   Lanes rho_;
-  Lanes sectoral_;       // (V, W, W, V) of the latest sectoral order
-  Lanes column_[2];      // by slot
+  SectoralJet sectoral_;  // (V, W) of the latest sectoral order
+  Lanes column_[2];       // (V, W) of the first column, then of the second, by slot
   __m256d U_[groups] = {};  // coefficients 4g .. 4g + 3 of the sum
 };
 

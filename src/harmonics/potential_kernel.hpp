@@ -12,42 +12,12 @@
 #include "kernel_namespace.hpp"
 #include "potential_recursion.hpp"
 #include "potential_seed.hpp"
+#include "recursion_steps.hpp"
 #include "taylor_jet.hpp"
 #include "vw_quantities.hpp"
 
 namespace velmaris {
 inline namespace VELMARIS_KERNELS {
-
-// The two steps on jets of V and W, for the kernel below and for the
-// one-point kernel, which runs two columns side by side.
-
-// (V, W) of order m - 1 -> order m:
-//   V = f (XR V - YR W), W = f (XR W + YR V).
-template <int K, class Factor, class Q>
-VELMARIS_FLATTEN inline void sectoral_step(const TaylorJet<K, Factor>& XR,
-                                          const TaylorJet<K, Factor>& YR, double f,
-                                          TaylorJet<K, Q>& vw) {
-  using Ops = VW<Q>;
-  const Q fv = Lane<Q>::set1(f);
-  for_each_coefficient_descending<K>([&](auto k) {
-    const Q x = product_coefficient<k>(XR, vw);                        // (XR V, XR W)
-    const Q y = Ops::swap_v_and_w(product_coefficient<k>(YR, vw));    // (YR W, YR V)
-    vw.c[k] = Lane<Q>::mul(fv, Ops::subtract_add(x, y));
-  });
-}
-
-// Degree n - 1 -> n: `older` (degree n - 2) becomes a*(ZR*current) - b*(rho*older).
-// a and b hold each lane's factor.
-template <int K, class Factor, class Q>
-VELMARIS_FLATTEN inline void vertical_step(const TaylorJet<K, Factor>& ZR,
-                                          const TaylorJet<K, Factor>& rho, Q a, Q b,
-                                          const TaylorJet<K, Q>& current, TaylorJet<K, Q>& older) {
-  for_each_coefficient_descending<K>([&](auto k) {
-    const Q up = product_coefficient<k>(ZR, current);
-    const Q down = product_coefficient<k>(rho, older);
-    older.c[k] = Lane<Q>::sub(Lane<Q>::mul(a, up), Lane<Q>::mul(b, down));
-  });
-}
 
 template <int K, class Q>
 class PotentialKernel {
