@@ -41,17 +41,23 @@
 // every derivative up to K; nothing is differenced.
 //
 // One recursion, every width
-// --------------------------
+// ---------------------------
 // A jet's coefficients are of a lane type: a double for one point, or a
 // vector register whose lanes are independent points (4 in 256 bits, 8 in
-// 512). The seed, the products, the powers and the steps below are written
-// once over the lane type, and each lane performs exactly the one-point chain
+// 512). V and W take the same steps with the same factor jets, so the kernels
+// hold them together as one number type (vw_quantities.hpp): a pair of
+// registers, or the two halves of one. The seed (potential_seed.hpp), the
+// products and powers (taylor_jet.hpp), the sectoral and vertical steps
+// (recursion_steps.hpp) and the read-out (jet_readout.hpp) are each written
+// once over these types, and each lane performs exactly the one-point chain
 // of correctly rounded operations (the same fused multiply-adds, the same
 // order of sums), so every instance gives the same bits: lane l of an
 // eight-point evaluation equals the four-point and the one-point evaluation
-// of point l. The one-point kernel (column_pair_recursion.hpp) runs the same
-// steps on two columns side by side, one point's V and W in the lanes, and
-// keeps the order of the sum, so it too gives the same bits.
+// of point l. The multi-point kernel (potential_kernel.hpp) runs under the
+// driver below. The one-point kernel (column_pair_recursion.hpp) has too few
+// lanes to fill a register with one column, so it runs the same steps on two
+// columns side by side and holds the second column's terms back until the
+// first's are summed: the same sum in the same order, the same bits.
 //
 // The driver
 // ----------
