@@ -22,7 +22,7 @@ TaylorJet<K> potential_jet(const FieldColumns& field, double x, double y, double
     count_single_point_evaluation(K);
   });
   ColumnPairRecursion<K> recursion(seed);
-  recursion.run(field);
+  run_potential_recursion(field, recursion);
   return recursion.potential();
 }
 

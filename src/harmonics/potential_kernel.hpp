@@ -41,10 +41,16 @@ class PotentialKernel {
 
   VELMARIS_FLATTEN void sectoral_step(double f) { velmaris::sectoral_step(XR_, YR_, f, VW_); }
 
+  static constexpr bool pairs_columns = false;
+
+  template <int Column>
   void start_column() {
+    static_assert(Column == 0, "one column per pass");
     VWn_[0] = VW_;
     VWn_[1] = Jet::zero();
   }
+
+  void end_pass() {}
 
   template <int Slot>
   VELMARIS_FLATTEN void vertical_step(double a, double b) {

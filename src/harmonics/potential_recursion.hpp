@@ -53,11 +53,12 @@
 // of correctly rounded operations (the same fused multiply-adds, the same
 // order of sums), so every instance gives the same bits: lane l of an
 // eight-point evaluation equals the four-point and the one-point evaluation
-// of point l. The multi-point kernel (potential_kernel.hpp) runs under the
-// driver below. The one-point kernel (column_pair_recursion.hpp) has too few
-// lanes to fill a register with one column, so it runs the same steps on two
-// columns side by side and holds the second column's terms back until the
-// first's are summed: the same sum in the same order, the same bits.
+// of point l. Both kernels run under the driver below: the multi-point
+// kernel (potential_kernel.hpp) one column at a time; the one-point kernel
+// (column_pair_recursion.hpp), which has too few lanes to fill a register with
+// one column, two columns side by side, holding the second column's terms
+// back until the first's are summed: the same sum in the same order, the same
+// bits.
 //
 // The driver
 // ----------
@@ -67,16 +68,26 @@
 //
 // A kernel holds the jets and does the arithmetic:
 //   sectoral_step(f)            V, W of order m - 1 -> order m
-//   start_column()              the column of order m starts at V(m, m), W(m, m)
+//   start_column<0>()           the column of order m starts at V(m, m), W(m, m)
 //   vertical_step<Slot>(a, b)   degree n - 1 -> n
 //   add_terms<Slot>(C, S)       U += C V(n, m), then += S W(n, m)
+//   end_pass()                  the pass of columns is over
 // The column keeps two degrees in two slots. The current degree is in `Slot`;
 // a vertical step writes the new degree over the older one, in the other
 // slot, so no jet is ever copied from one slot to the other. Slots are
 // template arguments so that each kernel can address them at compile time.
+//
+// A kernel whose `pairs_columns` is true may run two columns in one pass, the
+// second one degree ahead of the first: after start_column<0>() it takes one
+// more sectoral step and start_column<1>(), each vertical step gets both
+// columns' factors, and add_terms gets the pass and which of its two terms
+// exist (the second column's term of degree n + 1 while the first is at n);
+// the kernel must add the second column's terms after the first's, at
+// end_pass().
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "compiler_hints.hpp"
 #include "field_columns.hpp"
@@ -86,16 +97,67 @@
 namespace velmaris {
 inline namespace VELMARIS_KERNELS {
 
+// One pass of the driver: the columns of orders m and, for a pair, m + 1.
+struct ColumnPass {
+  const double* C[2];  // columns m and m + 1 of the coefficients, indexed by degree
+  const double* S[2];
+  std::int32_t degree;
+  bool pair;
+};
+
 namespace detail {
 
-// Step `Step` (0 to 3) of a block of four vertical steps: degree first + Step.
+// The terms of the first column at degree n (n >= 2) and of the second at
+// degree n + 1 (up to the degree of the field).
+template <int Slot, class Kernel>
+VELMARIS_ALWAYS_INLINE void add_terms(Kernel& kernel, const ColumnPass& pass, std::int32_t n) {
+  if constexpr (!Kernel::pairs_columns) {
+    if (n >= 2) kernel.template add_terms<Slot>(pass.C[0][n], pass.S[0][n]);
+  } else {
+    const bool first = n >= 2;
+    const bool second = pass.pair && n + 1 >= 2 && n + 1 <= pass.degree;
+    if (first || second) kernel.template add_terms<Slot>(pass, n, first, second);
+  }
+}
+
+// Step `Step` (0 to 3) of a block of four vertical steps: the first column
+// reaches degree first + Step.
 template <int Step, class Kernel>
-inline void vertical_block_step(Kernel& kernel, const VerticalFactorBlock& factors,
-                                std::int32_t first, const double* C, const double* S) {
+VELMARIS_ALWAYS_INLINE void vertical_block_step(Kernel& kernel, const ColumnPass& pass,
+                                                const VerticalFactorBlock& factors,
+                                                const VerticalFactorBlock& second_factors,
+                                                std::int32_t first) {
   constexpr int current = Step & 1;
-  kernel.template vertical_step<current>(factors.a[Step], factors.b[Step]);
-  const std::int32_t n = first + Step;
-  if (n >= 2) kernel.template add_terms<1 - current>(C[n], S[n]);
+  if constexpr (!Kernel::pairs_columns)
+    kernel.template vertical_step<current>(factors.a[Step], factors.b[Step]);
+  else
+    kernel.template vertical_step<current>(factors.a[Step], factors.b[Step],
+                                           second_factors.a[Step], second_factors.b[Step]);
+  add_terms<1 - current>(kernel, pass, first + Step);
+}
+
+// The vertical steps of the pass's first column, degrees m + 1 .. degree, and
+// of its second, one degree ahead.
+template <class Kernel>
+VELMARIS_ALWAYS_INLINE void run_vertical_steps(Kernel& kernel, const ColumnPass& pass,
+                                               std::int32_t m, FieldFactors& factors) {
+  ColumnFactors first_factors = factors.column(m);
+  std::optional<ColumnFactors> second_factors;
+  if (pass.pair) second_factors.emplace(factors.column(m + 1));
+  first_factors.look_ahead();
+  if (pass.pair) second_factors->look_ahead();
+  // Blocks of four steps leave the current degree in slot 0 again.
+  for (std::int32_t first = m + 1; first <= pass.degree; first += 4) {
+    const VerticalFactorBlock& a = first_factors.block();
+    const VerticalFactorBlock& b = pass.pair ? second_factors->block() : a;
+    const std::int32_t steps = std::min<std::int32_t>(4, pass.degree - first + 1);
+    vertical_block_step<0>(kernel, pass, a, b, first);
+    if (steps > 1) vertical_block_step<1>(kernel, pass, a, b, first);
+    if (steps > 2) vertical_block_step<2>(kernel, pass, a, b, first);
+    if (steps > 3) vertical_block_step<3>(kernel, pass, a, b, first);
+    first_factors.advance();
+    if (pass.pair) second_factors->advance();
+  }
 }
 
 }  // namespace detail
@@ -104,26 +166,24 @@ template <class Kernel>
 VELMARIS_ALWAYS_INLINE void run_potential_recursion(const FieldColumns& field, Kernel& kernel) {
   const std::int64_t stride = field.stride;
   FieldFactors factors(field);
-  for (std::int32_t m = 0; m <= field.order; ++m) {
+  for (std::int32_t m = 0; m <= field.order;) {
     if (m >= 1) kernel.sectoral_step(sectoral_factor(m));
-    kernel.start_column();
-    // Column m of the coefficients, indexed by degree.
+    kernel.template start_column<0>();
+    bool pair = false;
+    if constexpr (Kernel::pairs_columns) {
+      pair = m + 1 <= field.order && kernel.can_pair(field.degree - m);
+      if (pair) {
+        kernel.sectoral_step(sectoral_factor(m + 1));
+        kernel.template start_column<1>();
+      }
+    }
     const double* C = field.C + m * stride;
     const double* S = field.S + m * stride;
-    if (m >= 2) kernel.template add_terms<0>(C[m], S[m]);
-    if (m == field.degree) continue;  // a column without vertical steps
-    ColumnFactors column = factors.column(m);
-    column.look_ahead();
-    // Blocks of four steps leave the current degree in slot 0 again.
-    for (std::int32_t first = m + 1; first <= field.degree; first += 4) {
-      const VerticalFactorBlock& block = column.block();
-      const std::int32_t steps = std::min<std::int32_t>(4, field.degree - first + 1);
-      detail::vertical_block_step<0>(kernel, block, first, C, S);
-      if (steps > 1) detail::vertical_block_step<1>(kernel, block, first, C, S);
-      if (steps > 2) detail::vertical_block_step<2>(kernel, block, first, C, S);
-      if (steps > 3) detail::vertical_block_step<3>(kernel, block, first, C, S);
-      column.advance();
-    }
+    const ColumnPass pass{{C, C + stride}, {S, S + stride}, field.degree, pair};
+    detail::add_terms<0>(kernel, pass, m);
+    if (m < field.degree) detail::run_vertical_steps(kernel, pass, m, factors);
+    kernel.end_pass();
+    m += pair ? 2 : 1;
   }
 }
 
