@@ -13,7 +13,9 @@
 //     the classic V/W acceleration with Jacobian (tabulated factors).
 // Single-point and lane benchmarks cycle through a ring of positions so that
 // no branch predictor learns one point. The run ends with a table of ratios
-// to the baselines; repeat it (--benchmark_repetitions) for medians.
+// to the baselines, the two paths side by side, and the batch operations'
+// arithmetic floor on this processor (arithmetic_floor.hpp); repeat it
+// (--benchmark_repetitions) for medians.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "arithmetic_floor.hpp"
 #include "batch_setup.hpp"
 #include "bench_inputs.hpp"
 #include "classic_vw_baseline.hpp"
@@ -393,6 +396,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   velmaris_bench::print_speed_table(reporter.measurements(), stdout);
   velmaris_bench::print_width_comparison(reporter.measurements(), stdout);
+  velmaris_bench::print_arithmetic_floor(reporter.measurements(), stdout);
   benchmark::Shutdown();
   return 0;
 }
