@@ -1,9 +1,10 @@
 #pragma once
 // 512-bit registers, where the processor has them (AVX-512 F, VL and DQ):
 // eight points per evaluation for the batch operations, and for the four-lane
-// operations four points with V and W side by side. The choice is made once, at the first use, from
-// the processor's own report; VELMARIS_HARMONICS_FORCE_AVX2=1 in the
-// environment keeps the four-lane AVX2 path. Every result is the same to the
+// operations four points with V and W side by side. The choice is made once,
+// at the first use, from the processor's own report;
+// VELMARIS_HARMONICS_FORCE_AVX2=1 in the environment keeps the four-lane AVX2
+// path. Every result is the same to the
 // bit either way: each lane runs the one-point chain of operations.
 //
 // The eight-point kernels live in a translation unit of their own, built for
