@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "batch_gather.hpp"
+#include "group_evaluations.hpp"
 #include "kkt_scatter.hpp"
 #include "point_groups.hpp"
-#include "group_evaluations.hpp"
 
 namespace velmaris {
 namespace {

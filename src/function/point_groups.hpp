@@ -52,12 +52,12 @@ void run_groups_of(Points& points, const FieldColumns& field, const double* X,
 template <class Points>
 void run_in_groups(Points& points, const Harmonics& field, const double* X,
                    const ASSET::BatchIndexRecord& record, std::int32_t first, std::int32_t last) {
-  const std::int32_t widest_group = wide_registers_in_use() ? wide_group_size : group_size;
+  const bool wide = wide_registers_in_use();
+  const std::int32_t widest_group = wide ? wide_group_size : group_size;
   const VerticalFactorTable factors(field.columns(), last - first >= 2 * widest_group);
   const FieldColumns& columns = factors.columns();
   std::int32_t p = first;
-  if (wide_registers_in_use())
-    detail::run_groups_of<WidePacket>(points, columns, X, record, p, last);
+  if (wide) detail::run_groups_of<WidePacket>(points, columns, X, record, p, last);
   detail::run_groups_of<LanePacket>(points, columns, X, record, p, last);
   for (; p < last; ++p) points.run_point(p);
 }
