@@ -14,9 +14,12 @@ A pure-Python companion of the extension ``velmaris_harmonics_native``:
   ``total_acceleration`` adds the central term. All three take body-fixed
   positions.
 - ``inertial_acceleration(model, rotation, ...)`` takes an inertial position
-  and the time: R(t)ᵀ · a(R(t) x), with R(t) from ``UniformRotation`` (IAU
-  convention, or matched to a SPICE frame by ``UniformRotation.from_spice``)
-  or ``IAURotation`` (periodic terms; ``IAURotation.moon``).
+  and the time: R(t)ᵀ · a(R(t) x), with R(t) any ``Rotation``:
+  ``SpiceRotation`` (any pair of SPICE frames, exact over a span: the
+  Earth's ITRF93, a lunar principal-axis frame), ``UniformRotation`` (IAU
+  convention, or matched to a SPICE frame at one epoch by
+  ``UniformRotation.from_spice``) or ``IAURotation`` (periodic terms;
+  ``IAURotation.moon``).
 - ``python -m velmaris_harmonics map MODEL --degree N --altitude H`` draws the
   radial perturbing acceleration over longitude and latitude.
 
@@ -34,7 +37,9 @@ from .inertial_functions import inertial_acceleration
 from .model import GravityModel
 from .model_files import load_model
 from .numerical_range import NUMERICAL_DEGREE_LIMIT
+from .rotation import Rotation
 from .shadr import load_shadr
+from .spice_rotation import SpiceRotation
 from .uniform_rotation import UniformRotation
 
 __all__ = [
@@ -42,5 +47,5 @@ __all__ = [
     "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
-    "UniformRotation", "IAURotation", "inertial_acceleration",
+    "Rotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
 ]

@@ -125,9 +125,12 @@ class IAURotation:
         """The Moon's IAU model (2009 report; SPICE's IAU_MOON frame from J2000).
 
         Its body axes are the IAU's mean-Earth/polar-axis approximation. Lunar
-        gravity models from GRAIL are given in the principal-axis frame, which
-        differs by about an arcminute: for them, ``UniformRotation.from_spice``
-        with SPICE's MOON_PA frame over short spans is closer.
+        gravity models from GRAIL are given in the principal-axis frame of a
+        JPL ephemeris (DE421, DE430 or DE440), which differs from this one by
+        about 104″ (875 m at the surface). For them use ``SpiceRotation`` with
+        that ephemeris's MOON_PA frame: a uniform rotation matched to it at
+        one instant misses the physical librations and drifts about 45″ in a
+        week.
         """
         return cls(epoch, **_MOON)
 

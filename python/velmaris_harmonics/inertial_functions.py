@@ -7,6 +7,7 @@ import numpy as np
 from .asset_imports import vf
 from .functions import _scales, nondimensional_acceleration
 from .model import GravityModel
+from .rotation import Rotation
 
 # With R9 = R(t) column-major, Rᵀ a = _SUM_COLUMNS · (_SPREAD_COMPONENTS · a ∘ R9): each
 # component a_i meets R_ij at entry i + 3j, and output j sums entries 3j … 3j + 2.
@@ -14,20 +15,24 @@ _SPREAD_COMPONENTS = np.vstack([np.eye(3)] * 3)
 _SUM_COLUMNS = np.kron(np.eye(3), np.ones((1, 3)))
 
 
-def inertial_acceleration(model: GravityModel, rotation, length_unit: float = 1.0, time_unit: float = 1.0,
+def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: float = 1.0, time_unit: float = 1.0,
                           degree: int | None = None, order: int | None = None, central: bool = False):
     """The perturbing acceleration of a turning body, in an inertial frame.
 
     a(x, t) = R(t)ᵀ · a_body(R(t) · x), with a_body that of
     ``perturbing_acceleration`` and R(t) the ``rotation`` (inertial axes to
-    body axes; ``UniformRotation``, ``UniformRotation.from_spice`` or
-    ``IAURotation``). With ``central=True`` the central term −μ x / |x|³ is
+    body axes): any ``Rotation``, such as ``SpiceRotation`` (the body's frame
+    as SPICE has it, exact over a span), ``UniformRotation`` or
+    ``IAURotation``. The rotation must be the frame the model was made in: a
+    lunar field from GRAIL is in the principal-axis frame of a JPL ephemeris,
+    not in IAU_MOON. With ``central=True`` the central term −μ x / |x|³ is
     added. Use this one whenever positions are inertial, which they are in
     almost every ASSET dynamics; ``perturbing_acceleration`` is for positions
     already in the body-fixed frame.
 
     Args:
-        rotation: gives R(t) with t in seconds from the rotation's epoch.
+        rotation: gives R(t) with t in seconds from the rotation's own time
+            origin (its epoch, or a SpiceRotation's start).
         length_unit, time_unit: metres and seconds in the caller's units, as
             for ``perturbing_acceleration``.
         degree, order: the truncation, as for ``nondimensional_acceleration``.

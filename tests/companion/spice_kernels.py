@@ -1,6 +1,7 @@
 """SPICE kernels for the rotation tests: NAIF's own, from the package registry,
 and the Moon's IAU constants as a text kernel written by the test."""
 
+import numpy as np
 import spiceypy
 
 # The Moon in NAIF's pck00010/pck00011 (IAU working group 2009), typed here
@@ -52,3 +53,76 @@ def load_moon_kernel(folder):
     path = folder / "moon_iau.tpc"
     path.write_text(MOON_TEXT_KERNEL)
     spiceypy.furnsh(str(path))
+
+
+# A lunar principal-axis frame of our own, in the form JPL ephemerides give
+# the Moon's orientation: Chebyshev series of the Euler angles (φ, θ, ψ) in a
+# binary PCK, R = Rz(ψ) · Rx(θ) · Rz(φ) from J2000, and a frames kernel that
+# names it. The angles are lunar-like: a node that drifts, a tilt of about
+# 24°, the Moon's spin, and librations of 1e-4 … 5e-4 rad with periods of a
+# month, half a month and a year.
+MOON_PA_FRAME = "MOON_PA_TEST"
+MOON_PA_CLASS_ID = 31099
+MOON_PA_FRAMES_KERNEL = rf"""KPL/FK
+\begindata
+FRAME_{MOON_PA_FRAME}        = {MOON_PA_CLASS_ID}
+FRAME_{MOON_PA_CLASS_ID}_NAME     = '{MOON_PA_FRAME}'
+FRAME_{MOON_PA_CLASS_ID}_CLASS    = 2
+FRAME_{MOON_PA_CLASS_ID}_CLASS_ID = {MOON_PA_CLASS_ID}
+FRAME_{MOON_PA_CLASS_ID}_CENTER   = 301
+\begintext
+"""
+DAY = 86400.0
+MOON_PA_COVERAGE = (8.2e8, 8.2e8 + 400 * DAY)  # 2025 Dec 25 onwards, TDB
+_MONTH, _YEAR = 27.321661 * DAY, 365.25 * DAY
+
+
+def moon_pa_angles(et):
+    """(φ, θ, ψ) in radians at ephemeris times ``et`` (an array)."""
+    t = np.asarray(et, dtype=float) - MOON_PA_COVERAGE[0]
+    month, year = 2 * np.pi * t / _MONTH, 2 * np.pi * t / _YEAR
+    phi = 0.0384 + 2.1e-9 * t + 4.0e-4 * np.sin(month + 0.3) + 1.0e-4 * np.sin(year)
+    theta = 0.4188 + 2.5e-4 * np.cos(month + 0.3) + 1.2e-4 * np.sin(2 * month)
+    psi = 2.9 + 2.6617073e-6 * t - 4.0e-4 * np.sin(month + 0.3) + 5.0e-4 * np.sin(year + 1.0)
+    return phi, theta, psi
+
+
+def moon_pa_matrices(et):
+    """R(et) of the frame, J2000 to body axes, from the angles themselves."""
+    phi, theta, psi = moon_pa_angles(et)
+    return np.array([euler_313(a, b, c) for a, b, c in zip(np.atleast_1d(psi), np.atleast_1d(theta),
+                                                             np.atleast_1d(phi))])
+
+
+def euler_313(a, b, c):
+    """Rz(a) · Rx(b) · Rz(c), frame rotations."""
+    def rz(x):
+        return np.array([[np.cos(x), np.sin(x), 0.0], [-np.sin(x), np.cos(x), 0.0], [0.0, 0.0, 1.0]])
+
+    def rx(x):
+        return np.array([[1.0, 0.0, 0.0], [0.0, np.cos(x), np.sin(x)], [0.0, -np.sin(x), np.cos(x)]])
+
+    return rz(a) @ rx(b) @ rz(c)
+
+
+def write_moon_pa_kernels(folder, record_days=4.0, degree=16):
+    """The binary PCK and its frames kernel, loaded; the PCK's path."""
+    pck = folder / "moon_pa_test.bpc"
+    first, last = MOON_PA_COVERAGE
+    length = record_days * DAY
+    records = int(round((last - first) / length))
+    nodes = np.cos(np.pi * (np.arange(degree + 1) + 0.5) / (degree + 1))  # Chebyshev points on [-1, 1]
+    coefficients = []
+    for k in range(records):
+        middle = first + (k + 0.5) * length
+        angles = moon_pa_angles(middle + nodes * length / 2)
+        coefficients.extend(np.polynomial.chebyshev.chebfit(nodes, angle, degree) for angle in angles)
+    handle = spiceypy.pckopn(str(pck), "lunar principal axes for tests", 0)
+    spiceypy.pckw02(handle, MOON_PA_CLASS_ID, "J2000", first, last, "MOON_PA_TEST", length, records,
+                    degree, np.concatenate(coefficients), first)
+    spiceypy.pckcls(handle)
+    frames = folder / "moon_pa_test.tf"
+    frames.write_text(MOON_PA_FRAMES_KERNEL)
+    spiceypy.furnsh(str(frames))
+    spiceypy.furnsh(str(pck))
+    return pck

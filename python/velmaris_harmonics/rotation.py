@@ -1,0 +1,30 @@
+"""What every rotation model offers ``inertial_acceleration``."""
+
+from __future__ import annotations
+
+from typing import Protocol, runtime_checkable
+
+import numpy as np
+
+
+@runtime_checkable
+class Rotation(Protocol):
+    """R(t): the matrix that takes inertial coordinates to body-fixed ones.
+
+    A rotation model is any object with these two methods; t counts seconds
+    from the model's own time origin (its ``epoch``, or the ``start`` of a
+    tabulated span). ``UniformRotation``, ``IAURotation`` and
+    ``SpiceRotation`` follow it. Models sent to process pools or clusters
+    must also pickle.
+    """
+
+    def matrix(self, t: float) -> np.ndarray:
+        """R(t) as a 3 × 3 array, inertial axes to body axes."""
+
+    def matrix_expression(self, seconds):
+        """R(t) as an ASSET expression of the scalar expression ``seconds``.
+
+        Its 9 outputs are R's entries column by column, so that
+        ``asset_asrl.VectorFunctions.ColMatrix(R, 3, 3)`` is the matrix. It
+        must return values, never raise, for every time a solver may try.
+        """

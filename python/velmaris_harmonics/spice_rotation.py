@@ -1,0 +1,208 @@
+"""R(t) between two SPICE frames, tabulated once and exact over a span of time."""
+
+from __future__ import annotations
+
+import math
+
+import numpy as np
+
+from .asset_imports import vf
+from .cubic_table import MINIMUM_KNOTS, CubicTable
+from .rotation_matrices import finite
+
+# The table is refined until, halfway between its knots, it is within these of
+# SPICE (matrix entries, and time derivatives relative to the largest), or
+# until halving the step no longer halves the error: then what is left is
+# SPICE's own roughness (see SpiceRotation's notes).
+VALUE_TOLERANCE = 1e-12
+DERIVATIVE_TOLERANCE = 1e-9
+MAXIMUM_KNOTS = 1 << 20
+
+
+class SpiceRotation:
+    """R(t), inertial axes to body axes, as SPICE has it over [start, stop].
+
+    R(t) = ``pxform(inertial_frame, body_frame, start + t)``, with t in
+    seconds from ``start``. Any pair of frames that the kernels loaded by the
+    caller (``spiceypy.furnsh``) define will do: ITRF93 from NAIF's
+    high-precision Earth orientation kernel, a lunar principal-axis frame
+    from a binary PCK and its frames kernel, any IAU_* frame from a text PCK.
+
+    SPICE is called here, once: R(t) = Rz(ω t) · Q(t), where ω is the body's
+    mean spin about its z axis over the span and Q(t) what remains (precession,
+    nutation, polar motion, librations), which varies slowly. Q's nine entries
+    are sampled with ``sxform`` on a uniform grid, refined until the table
+    matches SPICE halfway between its knots, and interpolated by a cubic of
+    the kind ASSET's ``InterpTable1D`` evaluates. ``matrix`` and
+    ``matrix_expression`` read that table; neither calls SPICE, and the
+    object pickles with its table, so workers need no kernels.
+
+    Accuracy: within 1e-11 rad of ``pxform`` where SPICE's own rotation is
+    smooth, with time derivatives within 1e-8 of ``sxform``'s, relative.
+    NAIF's Earth orientation kernels are made of day-long Chebyshev records
+    that do not join exactly: in 2026 consecutive records differ by up to
+    3e-11 rad where they meet, and SPICE rounds the Earth's accumulated spin
+    angle to about 4e-12 rad. No continuous R(t) can be closer to such a
+    kernel than half its largest step; this table stays within 1.5e-11 rad.
+
+    Outside the span, ``matrix`` raises ValueError, while the ASSET
+    expression, which must never raise inside a solver, holds Q at the
+    nearest end and keeps turning at the mean spin: R(t) = Rz(ω t) · Q(0)
+    before the span and Rz(ω t) · Q(stop − start) after it. That is a
+    rotation, continuous at both ends, close to the truth just outside the
+    span and drifting away from it.
+
+    Parameters
+    ----------
+    body_frame, inertial_frame : str
+        SPICE frame names: the body's (the frame of the field's coefficients)
+        and the inertial one of the positions.
+    start, stop : float
+        Ephemeris times (TDB seconds past J2000) bounding the span; t = 0 is
+        ``start``.
+
+    Raises
+    ------
+    ValueError
+        For non-finite times, ``stop <= start``, and anything SPICE refuses
+        (an unknown frame, kernels not loaded, times outside the kernels'
+        coverage), naming the frames and the times and keeping SPICE's own
+        message.
+    """
+
+    def __init__(self, body_frame: str, inertial_frame: str, start: float, stop: float):
+        self.body_frame = str(body_frame)
+        self.inertial_frame = str(inertial_frame)
+        self.start = finite("start", start)
+        self.stop = finite("stop", stop)
+        if not self.stop > self.start:
+            raise ValueError(f"stop ({self.stop!r}) must come after start ({self.start!r}) "
+                             f"for the rotation from {self.inertial_frame!r} to {self.body_frame!r}")
+        self.rate, self._table = _tabulate(self._sample, self.stop - self.start)
+        self._asset_table = None
+
+    @property
+    def duration(self) -> float:
+        """stop − start, in seconds."""
+        return self.stop - self.start
+
+    @property
+    def knots(self) -> int:
+        """How many times the table holds."""
+        return len(self._table.values)
+
+    def matrix(self, t: float) -> np.ndarray:
+        """R(t) as a 3 × 3 array, t in seconds from ``start``, within the span."""
+        t = float(t)
+        if not 0.0 <= t <= self.duration:
+            raise ValueError(f"t = {t!r} s is outside the span of this rotation from {self.inertial_frame!r} "
+                             f"to {self.body_frame!r}: 0 ... {self.duration!r} s (et {self.start!r} ... "
+                             f"{self.stop!r})")
+        remainder = self._table(t).reshape(3, 3, order="F")
+        return _spin(self.rate * t) @ remainder
+
+    def matrix_expression(self, seconds):
+        """R(t) as an ASSET expression: 9 outputs, column-major (see ``Rotation``).
+
+        ``seconds`` is an ASSET scalar expression of the time from ``start``.
+        Outside the span the expression never raises: see the class notes.
+        """
+        if self._asset_table is None:
+            self._asset_table = self._table.asset_table()
+        # Clamped so that a NaN time reads the first knot rather than no knot.
+        within = vf.ifelse(seconds >= 0.0, vf.ifelse(seconds <= self.duration, seconds, self.duration), 0.0)
+        remainder = self._asset_table(within)
+        angle = seconds * self.rate
+        # Rz(θ) · Q, column by column: rows 0 and 1 mix, row 2 stays.
+        return (vf.matmul(_COSINE_PART, remainder) * vf.cos(angle)
+                + vf.matmul(_SINE_PART, remainder) * vf.sin(angle)
+                + vf.matmul(_FIXED_PART, remainder))
+
+    def __getstate__(self):
+        state = dict(self.__dict__)
+        state["_asset_table"] = None  # an ASSET object; rebuilt from the table where it is needed
+        return state
+
+    def __repr__(self):
+        return (f"SpiceRotation({self.body_frame!r}, {self.inertial_frame!r}, {self.start!r}, {self.stop!r}) "
+                f"# {self.knots} knots")
+
+    def _sample(self, t: np.ndarray):
+        """R and dR/dt at the times t (seconds from start), from SPICE."""
+        import spiceypy
+        from spiceypy.utils.exceptions import SpiceyError
+
+        for et in (self.start + t[0], self.start + t[-1]):  # a span past the kernels fails here, by its ends
+            self._sxform(spiceypy, SpiceyError, np.array([et]))
+        transforms = self._sxform(spiceypy, SpiceyError, self.start + t)
+        return transforms[:, 0:3, 0:3], transforms[:, 3:6, 0:3]
+
+    def _sxform(self, spiceypy, error_type, ets):
+        try:
+            return np.asarray(spiceypy.sxform(self.inertial_frame, self.body_frame, ets)).reshape(-1, 6, 6)
+        except error_type as error:
+            raise ValueError(f"SPICE cannot rotate {self.inertial_frame!r} to {self.body_frame!r} over et "
+                             f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}") from error
+
+
+# Rz(θ) · Q = cos θ · _COSINE_PART Q + sin θ · _SINE_PART Q + _FIXED_PART Q on column-major Q.
+_COSINE_PART = np.diag(np.tile([1.0, 1.0, 0.0], 3))
+_FIXED_PART = np.diag(np.tile([0.0, 0.0, 1.0], 3))
+_SINE_PART = np.kron(np.eye(3), np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 0.0, 0.0]]))
+
+
+def _spin(angle: float) -> np.ndarray:
+    c, s = math.cos(angle), math.sin(angle)
+    return np.array([[c, s, 0.0], [-s, c, 0.0], [0.0, 0.0, 1.0]])
+
+
+def _spins(angles: np.ndarray) -> np.ndarray:
+    c, s = np.cos(angles), np.sin(angles)
+    zero, one = np.zeros_like(angles), np.ones_like(angles)
+    return np.stack([np.stack([c, s, zero], -1), np.stack([-s, c, zero], -1), np.stack([zero, zero, one], -1)], -2)
+
+
+def _tabulate(sample, duration):
+    """(ω, the table of Q) for R and dR/dt given by ``sample`` over [0, duration]."""
+    # A first grid of a few steps per turn of the body, at least MINIMUM_KNOTS - 1.
+    rotation, derivative = sample(np.array([0.0, duration]))
+    rate_at_ends = [(d @ r.T)[0, 1] for r, d in zip(rotation, derivative)]  # dRz/dt Rzᵀ = ω [[0, 1], [-1, 0]]
+    turning = max(abs(r) for r in rate_at_ends) * duration
+    intervals = max(MINIMUM_KNOTS - 1, math.ceil(turning / (math.pi / 8)))
+    times = np.linspace(0.0, duration, intervals + 1)
+    rotation, derivative = sample(times)
+    rate = float(np.mean([(d @ r.T)[0, 1] for r, d in zip(rotation, derivative)]))
+
+    def remainder(times, rotation, derivative):
+        """Q = Rz(−ω t) R and dQ/dt, column-major rows."""
+        spins = _spins(-rate * times)
+        q = spins @ rotation
+        dq = spins @ derivative - rate * (_SINE_PART[:3, :3] @ q)  # d/dt Rz(−ωt) = −ω S Rz(−ωt)
+        return _column_major(q), _column_major(dq)
+
+    values, _ = remainder(times, rotation, derivative)
+    table = CubicTable(duration / intervals, values)
+    previous_error = math.inf
+    while True:
+        middles = (times[:-1] + times[1:]) / 2
+        rotation, derivative = sample(middles)
+        exact, exact_rate = remainder(middles, rotation, derivative)
+        error = np.abs(table(middles) - exact).max()
+        rate_scale = max(np.abs(derivative).max(), 1e-300)
+        rate_error = np.abs(table.derivative(middles) - exact_rate).max() / rate_scale
+        converged = error <= VALUE_TOLERANCE and rate_error <= DERIVATIVE_TOLERANCE
+        stalled = error > previous_error / 2 and rate_error <= DERIVATIVE_TOLERANCE
+        if converged or stalled:
+            return rate, table
+        if 2 * len(times) - 1 > MAXIMUM_KNOTS:
+            raise ValueError(f"the rotation cannot be tabulated within {MAXIMUM_KNOTS} knots: "
+                             f"{error:.1e} from SPICE halfway between {len(times)} of them")
+        merged = np.empty((2 * len(times) - 1, 9))
+        merged[0::2], merged[1::2] = table.values, exact
+        times = np.linspace(0.0, duration, len(merged))
+        table = CubicTable(times[1], merged)
+        previous_error = error
+
+
+def _column_major(matrices: np.ndarray) -> np.ndarray:
+    return np.ascontiguousarray(np.swapaxes(matrices, -1, -2).reshape(-1, 9))
