@@ -89,11 +89,12 @@ test: test-cpp test-asan test-tsan test-python test-real test-companion
 # repetitions taken in random order (so that a slow spell of a shared machine
 # does not fall on one benchmark), and the table of ratios to the analytic
 # baselines.
-bench: build
+bench: build bench-rotation
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
-# What turning the field with the Earth costs in ASSET's dynamics and phases.
+# What turning the field with the Earth costs in ASSET's dynamics and phases,
+# uniformly and as SPICE has it, and what a SPICE-tabulated rotation takes to make.
 bench-rotation: real-platform
 	$(ASSET_VENV)/bin/python bench/rotation_bench.py
 

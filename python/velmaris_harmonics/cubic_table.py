@@ -49,7 +49,7 @@ class CubicTable:
     def _hermite(self, t, basis):
         t = np.asarray(t, dtype=float)
         knot = np.clip(np.floor(t / self.step).astype(np.int64), 0, len(self.values) - 2)
-        s = (t - knot * self.step) / self.step
+        s = (t - self.step * knot) / (self.step * (knot + 1) - self.step * knot)
         h00, h10, h01, h11 = basis(s, self.step)
         column = (...,) + (None,)
         return (h00[column] * self.values[knot] + h10[column] * self.slopes[knot]

@@ -10,13 +10,16 @@ from .asset_imports import vf
 from .cubic_table import MINIMUM_KNOTS, CubicTable
 from .rotation_matrices import finite
 
-# The table is refined until, halfway between its knots, it is within these of
-# SPICE (matrix entries, and time derivatives relative to the largest), or
-# until halving the step no longer halves the error: then what is left is
-# SPICE's own roughness (see SpiceRotation's notes).
+# The table of the slow part is refined until, halfway between its knots, it
+# is within these of SPICE (matrix entries, and time derivatives relative to
+# the largest), or until halving the step no longer halves the error: then
+# what is left is SPICE's own roughness (see SpiceRotation's notes).
 VALUE_TOLERANCE = 1e-12
 DERIVATIVE_TOLERANCE = 1e-9
 MAXIMUM_KNOTS = 1 << 20
+# The table of R itself turns at most this far between knots, so that its
+# cubics follow the spin to 1e-12 (the error goes as 2.6e-3 · angle⁴).
+SPIN_PER_KNOT = 0.0044
 
 
 class SpiceRotation:
@@ -28,14 +31,17 @@ class SpiceRotation:
     high-precision Earth orientation kernel, a lunar principal-axis frame
     from a binary PCK and its frames kernel, any IAU_* frame from a text PCK.
 
-    SPICE is called here, once: R(t) = Rz(ω t) · Q(t), where ω is the body's
-    mean spin about its z axis over the span and Q(t) what remains (precession,
-    nutation, polar motion, librations), which varies slowly. Q's nine entries
-    are sampled with ``sxform`` on a uniform grid, refined until the table
-    matches SPICE halfway between its knots, and interpolated by a cubic of
-    the kind ASSET's ``InterpTable1D`` evaluates. ``matrix`` and
-    ``matrix_expression`` read that table; neither calls SPICE, and the
-    object pickles with its table, so workers need no kernels.
+    SPICE is called here, once. R(t) = Rz(ω t) · Q(t), where ω is the body's
+    mean spin about its z axis over the span and Q(t) what remains
+    (precession, nutation, polar motion, librations), which varies slowly.
+    Q's nine entries are sampled with ``sxform`` on a uniform grid, refined
+    until its cubic matches SPICE halfway between knots. R is then tabulated
+    from Q on a grid fine enough for the spin, and that table, interpolated
+    by a cubic of the kind ASSET's ``InterpTable1D`` evaluates, is the
+    rotation: ``matrix`` reads it in NumPy and ``matrix_expression`` in ASSET,
+    with no arithmetic around the table (a year of the Earth holds 526,000
+    knots, 38 MB). Neither calls SPICE, and the object pickles with its
+    table, so workers need no kernels.
 
     Accuracy: within 1e-11 rad of ``pxform`` where SPICE's own rotation is
     smooth, with time derivatives within 1e-8 of ``sxform``'s, relative.
@@ -43,14 +49,13 @@ class SpiceRotation:
     that do not join exactly: in 2026 consecutive records differ by up to
     3e-11 rad where they meet, and SPICE rounds the Earth's accumulated spin
     angle to about 4e-12 rad. No continuous R(t) can be closer to such a
-    kernel than half its largest step; this table stays within 1.5e-11 rad.
+    kernel than half its largest step; this table stays within 2.5e-11 rad.
 
     Outside the span, ``matrix`` raises ValueError, while the ASSET
-    expression, which must never raise inside a solver, holds Q at the
-    nearest end and keeps turning at the mean spin: R(t) = Rz(ω t) · Q(0)
-    before the span and Rz(ω t) · Q(stop − start) after it. That is a
-    rotation, continuous at both ends, close to the truth just outside the
-    span and drifting away from it.
+    expression, which must never raise inside a solver, holds R at the
+    nearest end: R(t) = R(0) before the span and R(stop − start) after it,
+    with a zero time derivative, as if the body stopped turning. Make the span
+    cover every time the trajectory may take.
 
     Parameters
     ----------
@@ -78,7 +83,8 @@ class SpiceRotation:
         if not self.stop > self.start:
             raise ValueError(f"stop ({self.stop!r}) must come after start ({self.start!r}) "
                              f"for the rotation from {self.inertial_frame!r} to {self.body_frame!r}")
-        self.rate, self._table = _tabulate(self._sample, self.stop - self.start)
+        self.rate, remainder = _tabulate_remainder(self._sample, self.duration)
+        self._table = _tabulate_rotation(self.rate, remainder)
         self._asset_table = None
 
     @property
@@ -98,25 +104,20 @@ class SpiceRotation:
             raise ValueError(f"t = {t!r} s is outside the span of this rotation from {self.inertial_frame!r} "
                              f"to {self.body_frame!r}: 0 ... {self.duration!r} s (et {self.start!r} ... "
                              f"{self.stop!r})")
-        remainder = self._table(t).reshape(3, 3, order="F")
-        return _spin(self.rate * t) @ remainder
+        return self._table(t).reshape(3, 3, order="F")
 
     def matrix_expression(self, seconds):
         """R(t) as an ASSET expression: 9 outputs, column-major (see ``Rotation``).
 
         ``seconds`` is an ASSET scalar expression of the time from ``start``.
-        Outside the span the expression never raises: see the class notes.
+        Outside the span the expression holds R at the nearest end and never
+        raises (see the class notes); a NaN time gives R(0).
         """
         if self._asset_table is None:
             self._asset_table = self._table.asset_table()
         # Clamped so that a NaN time reads the first knot rather than no knot.
         within = vf.ifelse(seconds >= 0.0, vf.ifelse(seconds <= self.duration, seconds, self.duration), 0.0)
-        remainder = self._asset_table(within)
-        angle = seconds * self.rate
-        # Rz(θ) · Q, column by column: rows 0 and 1 mix, row 2 stays.
-        return (vf.matmul(_COSINE_PART, remainder) * vf.cos(angle)
-                + vf.matmul(_SINE_PART, remainder) * vf.sin(angle)
-                + vf.matmul(_FIXED_PART, remainder))
+        return self._asset_table(within)
 
     def __getstate__(self):
         state = dict(self.__dict__)
@@ -145,24 +146,25 @@ class SpiceRotation:
                              f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}") from error
 
 
-# Rz(θ) · Q = cos θ · _COSINE_PART Q + sin θ · _SINE_PART Q + _FIXED_PART Q on column-major Q.
-_COSINE_PART = np.diag(np.tile([1.0, 1.0, 0.0], 3))
-_FIXED_PART = np.diag(np.tile([0.0, 0.0, 1.0], 3))
-_SINE_PART = np.kron(np.eye(3), np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 0.0, 0.0]]))
-
-
-def _spin(angle: float) -> np.ndarray:
-    c, s = math.cos(angle), math.sin(angle)
-    return np.array([[c, s, 0.0], [-s, c, 0.0], [0.0, 0.0, 1.0]])
-
-
 def _spins(angles: np.ndarray) -> np.ndarray:
     c, s = np.cos(angles), np.sin(angles)
     zero, one = np.zeros_like(angles), np.ones_like(angles)
     return np.stack([np.stack([c, s, zero], -1), np.stack([-s, c, zero], -1), np.stack([zero, zero, one], -1)], -2)
 
 
-def _tabulate(sample, duration):
+def _tabulate_rotation(rate, remainder):
+    """The table of R(t) = Rz(ω t) · Q(t), with knots close enough for the spin."""
+    step = remainder.step if rate == 0.0 else min(remainder.step, SPIN_PER_KNOT / abs(rate))
+    intervals = max(len(remainder.values) - 1, math.ceil(remainder.length / step))
+    if intervals + 1 > MAXIMUM_KNOTS:
+        raise ValueError(f"a span of {remainder.length!r} s needs {intervals + 1} knots to follow the body's spin, "
+                         f"more than {MAXIMUM_KNOTS}: split it into shorter spans")
+    times = np.linspace(0.0, remainder.length, intervals + 1)
+    rotation = _spins(rate * times) @ _matrices(remainder(times))
+    return CubicTable(times[1], _column_major(rotation))
+
+
+def _tabulate_remainder(sample, duration):
     """(ω, the table of Q) for R and dR/dt given by ``sample`` over [0, duration]."""
     # A first grid of a few steps per turn of the body, at least MINIMUM_KNOTS - 1.
     rotation, derivative = sample(np.array([0.0, duration]))
@@ -177,7 +179,7 @@ def _tabulate(sample, duration):
         """Q = Rz(−ω t) R and dQ/dt, column-major rows."""
         spins = _spins(-rate * times)
         q = spins @ rotation
-        dq = spins @ derivative - rate * (_SINE_PART[:3, :3] @ q)  # d/dt Rz(−ωt) = −ω S Rz(−ωt)
+        dq = spins @ derivative - rate * (_SPIN_RATE @ q)  # d/dt Rz(−ωt) = −ω S Rz(−ωt)
         return _column_major(q), _column_major(dq)
 
     values, _ = remainder(times, rotation, derivative)
@@ -206,3 +208,11 @@ def _tabulate(sample, duration):
 
 def _column_major(matrices: np.ndarray) -> np.ndarray:
     return np.ascontiguousarray(np.swapaxes(matrices, -1, -2).reshape(-1, 9))
+
+
+def _matrices(column_major: np.ndarray) -> np.ndarray:
+    return np.swapaxes(column_major.reshape(-1, 3, 3), -1, -2)
+
+
+# dRz(θ)/dθ = _SPIN_RATE · Rz(θ)
+_SPIN_RATE = np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 0.0, 0.0]])

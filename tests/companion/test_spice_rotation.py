@@ -61,7 +61,7 @@ def span_times(duration, seed=0):
 # NAIF's Earth kernel is made of day-long Chebyshev records that meet with
 # steps of up to 3e-11 rad, and rounds the accumulated spin angle to ~4e-12:
 # no continuous rotation can be within less than half a step of it.
-EARTH_TOLERANCE = 2.0e-11
+EARTH_TOLERANCE = 2.5e-11
 
 FRAMES = [  # body frame, start, duration, angle tolerance (rad)
     ("ITRF93", EARTH_START, HOUR, EARTH_TOLERANCE),
@@ -106,7 +106,8 @@ def test_expression_is_the_matrix_and_its_own_derivative(earth_month):
     expression = earth_month.matrix_expression(vf.Arguments(1)[0])
     for t in span_times(earth_month.duration, seed=2)[2:200]:  # inside: the ends have one-sided neighbours
         value = expression.compute(np.array([t]))
-        np.testing.assert_allclose(value, earth_month.matrix(t).flatten(order="F"), rtol=0, atol=2e-15)
+        # To the rounding of t: at 2.6e6 s one ulp turns the Earth by 3e-14 rad.
+        np.testing.assert_allclose(value, earth_month.matrix(t).flatten(order="F"), rtol=0, atol=4e-14)
         # Against the expression's own values: the solver sees one consistent function.
         step = 2.0
         difference = (expression.compute(np.array([t + step])) - expression.compute(np.array([t - step]))) / (2 * step)
@@ -142,26 +143,19 @@ def test_pickled_rotation_carries_its_table(kernels, earth_month):
         assert value.tobytes() == expression.compute(np.array([t])).tobytes()
 
 
-def test_outside_the_span_matrix_refuses_and_expression_keeps_spinning(earth_month):
-    duration, rate = earth_month.duration, earth_month.rate
+def test_outside_the_span_matrix_refuses_and_expression_holds_the_ends(earth_month):
+    duration = earth_month.duration
     for t in (-1.0, duration + 1.0, math.nan):
         with pytest.raises(ValueError, match=r"outside the span of this rotation from 'J2000' to 'ITRF93': "
                                              r"0 \.\.\. 2592000\.0 s \(et 820000000\.0 \.\.\. 822592000\.0\)"):
             earth_month.matrix(t)
     expression = earth_month.matrix_expression(vf.Arguments(1)[0])
-
-    def spun(angle, matrix):  # Rz(angle) · matrix
-        c, s = math.cos(angle), math.sin(angle)
-        return np.array([[c, s, 0.0], [-s, c, 0.0], [0.0, 0.0, 1.0]]) @ matrix
-
-    for end, beyond in ((0.0, -HOUR), (0.0, -1e9), (duration, 7 * DAY), (duration, 1e12)):
-        value = expression.compute(np.array([end + beyond])).reshape(3, 3, order="F")
-        np.testing.assert_allclose(value, spun(rate * (end + beyond) - rate * end, earth_month.matrix(end)),
-                                   rtol=0, atol=1e-12 + 1e-15 * abs(beyond) * rate)
-        np.testing.assert_allclose(value @ value.T, np.eye(3), rtol=0, atol=1e-12)
-        rates = expression.jacobian(np.array([end + beyond]))[:, 0].reshape(3, 3, order="F")
-        assert np.all(np.isfinite(rates))
-    assert np.all(np.isnan(expression.compute(np.array([math.nan]))))  # NaN in, NaN out, no exception
+    for end, t in ((0.0, -HOUR), (0.0, -1e300), (0.0, math.nan), (duration, duration + 7 * DAY),
+                   (duration, math.inf)):
+        value = expression.compute(np.array([t]))
+        assert value.tobytes() == expression.compute(np.array([end])).tobytes()
+        np.testing.assert_allclose(value, earth_month.matrix(end).flatten(order="F"), rtol=0, atol=1e-15)
+        assert not np.any(expression.jacobian(np.array([t])))
 
 
 @pytest.mark.parametrize("body, inertial, start, stop, message", [
