@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the product's binary wheel: compiled where the system's Eigen is
-# hidden (Eigen comes from the cmeel-eigen package of .venv), then repaired
-# by auditwheel for the manylinux tag of asset_asrl 0.5.1's own wheel. The
-# result goes to dist/ and is the one wheel that every test environment
-# installs (build-python/wheels/product). The compiler's progress is shown;
-# the full build log stays in build-python/product-wheel.log.
+# Builds the product's binary wheel: compiled for x86-64-v3 where the
+# system's Eigen is hidden (scripts/without-system-eigen.sh; Eigen comes from
+# the cmeel-eigen package of .venv), then repaired by auditwheel for the
+# manylinux tag of asset_asrl 0.5.1's own wheel. The result goes to dist/ and
+# is the one wheel that every test environment installs
+# (build-python/wheels/product). The compiler's progress is shown; the full
+# build log stays in build-python/product-wheel.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,17 +20,28 @@ if [ ! -x .venv/bin/auditwheel ]; then
   exit 1
 fi
 cxx=${CXX:-c++}
+if ! command -v "$cxx" >/dev/null; then
+  echo "No C++ compiler ($cxx): install one (apt install g++), or set CXX." >&2
+  exit 1
+fi
 if ! echo 'int main() {}' | "$cxx" -march=x86-64-v3 -x c++ -o /dev/null - 2>/dev/null; then
   echo "$cxx cannot build for x86-64-v3 (-march=x86-64-v3): the wheel needs GCC 11," \
        "Clang 12 or newer (set CXX to such a compiler)." >&2
   exit 1
 fi
 
+# Where no mount namespace can hide the system's Eigen, the wheel still
+# builds (make check-wheel then fails: its log shows nothing hidden).
+hide=(bash scripts/without-system-eigen.sh --report)
+if ! bash scripts/without-system-eigen.sh true; then
+  echo "Building with the system's Eigen visible." >&2
+  hide=()
+fi
+
 rm -rf "$out" "$raw"
 mkdir -p "$out" "$raw" dist
-echo "==> Building the velmaris_harmonics_native wheel (system Eigen hidden)"
-if ! bash scripts/without-system-eigen.sh \
-    "$python" -m pip wheel -v --disable-pip-version-check --no-build-isolation \
+echo "==> Building the velmaris_harmonics_native wheel"
+if ! "${hide[@]}" "$python" -m pip wheel -v --disable-pip-version-check --no-build-isolation \
     --no-deps -w "$raw" -C build-dir="$PWD/build-python/product" . 2>&1 |
     tee "$log" | { grep --line-buffered -E '^ *\[[0-9]+/[0-9]+\]|System Eigen hidden|-- Eigen ' || true; }; then
   tail -n 60 "$log"

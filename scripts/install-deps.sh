@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building the product needs on a fresh Debian machine: Eigen,
-# the compiler, and the project's virtual environment with the Python build
-# tools. With --tests it adds GoogleTest and Google Benchmark for the C++ tests
-# and benchmarks.
+# Installs what building the product needs on a fresh Debian machine: a C++
+# compiler, and the project's virtual environment with the Python build tools
+# (Eigen among them, as the cmeel-eigen package). With --tests it adds
+# GoogleTest and Google Benchmark, which only the C++ tests and benchmarks
+# need, from Debian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-apt_packages=(libeigen3-dev g++ make)
+apt_packages=(g++ make)
 if [ "${1:-}" = "--tests" ]; then
   apt_packages+=(libgtest-dev libbenchmark-dev)
 fi

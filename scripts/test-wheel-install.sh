@@ -45,7 +45,7 @@ sdist=$(ls build-python/sdist/velmaris_harmonics_native-*.tar.gz)
 python3 -m venv "$sdist_venv"
 "$sdist_venv/bin/python" -m pip install "${pip_flags[@]}" numpy matplotlib spiceypy
 "$sdist_venv/bin/python" -m pip install "${pip_flags[@]}" --no-deps "asset_asrl==0.5.1"
-if ! bash scripts/without-system-eigen.sh "$sdist_venv/bin/python" -m pip install -v \
+if ! bash scripts/without-system-eigen.sh --report "$sdist_venv/bin/python" -m pip install -v \
     --disable-pip-version-check --no-deps "$sdist" >"$sdist_log" 2>&1; then
   tail -n 60 "$sdist_log"
   exit 1
