@@ -19,7 +19,8 @@ extern "C" {
 
 // std::call_once (pybind11's once-only initialisations) calls pthread_once,
 // whose default version moved to GLIBC_2.34 when libpthread joined libc; the
-// GLIBC_2.2.5 one is the same function.
+// GLIBC_2.2.5 one is the same function (in libpthread.so.0 before glibc
+// 2.34, which the module therefore loads: src/module/CMakeLists.txt).
 int libc_pthread_once(pthread_once_t*, void (*)(void)) __asm__("velmaris_libc_pthread_once");
 __asm__(".symver velmaris_libc_pthread_once, pthread_once@GLIBC_2.2.5");
 
