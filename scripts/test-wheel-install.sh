@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The binary wheel where nothing can build: a fresh environment (.venv-wheel)
-# gets asset_asrl 0.5.1 with the packages its import needs (NumPy, matplotlib,
-# spiceypy) and dist/'s wheel, binaries only, with no C
-# or C++ compiler on PATH, CC and CXX unset and the system's Eigen hidden. Beside it, the
-# source distribution is installed by pip with build isolation
-# (.venv-sdist: pip fetches the build requirements, Eigen among them, and
-# builds where the system's Eigen is hidden). Both modules then evaluate the
-# same fields, on the widest registers and with AVX2 forced, and every result
-# must be the same to the bit.
+# gets asset_asrl 0.5.1, the packages its import needs (NumPy, matplotlib,
+# spiceypy) and dist/'s wheel, binaries only, with no C or C++ compiler on
+# PATH, CC and CXX unset and the system's Eigen hidden. Beside it, the source
+# distribution is installed by pip with build isolation (.venv-sdist: pip
+# fetches the build requirements, Eigen among them, and builds where the
+# system's Eigen is hidden). Both modules then evaluate the same fields, on
+# the widest registers and with AVX2 forced, and every result must be the
+# same to the bit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
