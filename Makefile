@@ -74,8 +74,9 @@ check-wheel: wheel real-platform
 	bash scripts/check-wheel.sh $(ASSET_VENV)
 
 # The wheel installed with no compiler and no Eigen, and the source
-# distribution installed by pip, giving the same results to the bit.
-test-wheel: wheel
+# distribution installed by pip, giving the same results to the bit, also on
+# an emulated processor without AVX-512.
+test-wheel: wheel deps-tests
 	bash scripts/test-wheel-install.sh
 
 # The product beside the real asset_asrl 0.5.1: what users run.

@@ -7,7 +7,9 @@
 # fetches the build requirements, Eigen among them, and builds where the
 # system's Eigen is hidden). Both modules then evaluate the same fields, on
 # the widest registers and with AVX2 forced, and every result must be the
-# same to the bit.
+# same to the bit. The wheel's module also runs on an emulated processor
+# without AVX-512 (QEMU's Haswell, which faults on any AVX-512 instruction
+# and tells the module it has none), with the same results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,11 @@ sdist_log=$out/sdist-install.log
 rm -rf "$out" "$wheel_venv" "$sdist_venv"
 mkdir -p "$out/bin"
 wheel=$(ls dist/velmaris_harmonics_native-*-manylinux_*.whl)
+emulated=Haswell-noTSX
+if ! command -v qemu-x86_64 >/dev/null; then
+  echo "qemu-x86_64 is missing: scripts/install-deps.sh --tests installs it (qemu-user)" >&2
+  exit 1
+fi
 
 # PATH holds the interpreter alone.
 ln -s "$(python3 -c 'import os, sys; print(os.path.realpath(sys.executable))')" "$out/bin/python3"
@@ -62,4 +69,8 @@ for venv in "$wheel_venv" "$sdist_venv"; do
       tests/wheel/field_evaluations.py write "$out/${venv#.venv-}-$registers.npz"
   done
 done
-.venv/bin/python tests/wheel/field_evaluations.py compare "$out"/{wheel,sdist}-{widest,avx2}.npz
+echo "==> The wheel's module on an emulated AVX2-only processor ($emulated)"
+"${without_compiler[@]}" "$(command -v qemu-x86_64)" -cpu "$emulated" "$wheel_venv/bin/python" \
+  tests/wheel/field_evaluations.py write "$out/wheel-emulated-avx2-only.npz" 2> >(grep -v 'TCG doesn' >&2)
+.venv/bin/python tests/wheel/field_evaluations.py compare "$out"/{wheel,sdist}-{widest,avx2}.npz \
+  "$out/wheel-emulated-avx2-only.npz"
