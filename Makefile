@@ -19,11 +19,13 @@ NUMPY_ONLY_COMPANION_TESTS := $(addprefix tests/companion/,test_without_asset.py
   test_shadr_loading.py test_malformed_files.py test_cut_short_files.py test_missing_records.py \
   test_compressed_files.py test_lenient_headers.py test_large_file.py test_model_pickling.py)
 
-CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
+# The project's Python tells CMake where the cmeel-eigen package put Eigen.
+CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
+  -DPython_EXECUTABLE=$(abspath $(PYTHON))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
-        product-wheel real-platform test-real test-companion test-companion-without-asset bench \
-        bench-rotation demo clean
+        wheel check-wheel test-wheel real-platform test-real test-companion \
+        test-companion-without-asset bench bench-rotation demo clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -52,18 +54,33 @@ test-tsan: deps-tests
 	TSAN_OPTIONS=halt_on_error=1 $(CTEST) --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 # The product beside the stand-in (import failures, many threads on one KKT matrix).
-python-packages: deps
+python-packages: wheel
 	bash scripts/build-python-packages.sh
 
 test-python: python-packages
 	$(VENV)/bin/python -m pytest -q tests/python
 	.venv-numpy1/bin/python -m pytest -q tests/python
 
-product-wheel: deps
+# The binary wheel dist/velmaris_harmonics_native-...-manylinux_2_31_x86_64.whl,
+# built where the system's Eigen is hidden: the one product wheel that every
+# test environment installs.
+wheel: deps
 	bash scripts/build-product-wheel.sh
 
+# Its build log (Eigen from cmeel-eigen), manylinux tag, run-time library
+# versions beside asset_asrl's, and no AVX-512 instruction outside the
+# run-time-chosen unit.
+check-wheel: wheel real-platform
+	bash scripts/check-wheel.sh $(ASSET_VENV)
+
+# The wheel installed with no compiler and no Eigen, and the source
+# distribution installed by pip, giving the same results to the bit, also on
+# an emulated processor without AVX-512.
+test-wheel: wheel deps-tests
+	bash scripts/test-wheel-install.sh
+
 # The product beside the real asset_asrl 0.5.1: what users run.
-real-platform: product-wheel
+real-platform: wheel
 	bash scripts/install-real-platform.sh $(ASSET_VENV)
 
 # Needs build/ for evaluate_field, which prints the field's own evaluations.
@@ -79,11 +96,11 @@ test-companion: real-platform test-companion-without-asset
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
 
-test-companion-without-asset: product-wheel
+test-companion-without-asset: wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
 	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
 
-test: test-cpp test-asan test-tsan test-python test-real test-companion
+test: test-cpp test-asan test-tsan test-python test-real test-companion check-wheel test-wheel
 
 # One run: every evaluation at degrees 8, 20 and 70, medians of nine
 # repetitions taken in random order (so that a slow spell of a shared machine
@@ -102,4 +119,4 @@ demo: real-platform
 	$(ASSET_VENV)/bin/python -u demo/demo.py
 
 clean:
-	rm -rf $(BUILD) build-*
+	rm -rf $(BUILD) build-* dist

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the product's wheel and the asset_asrl stand-in (plus a variant of it
-# built with another type-registry key), then installs them into the stand-in
-# test environments: .venv (NumPy 2) and .venv-numpy1 (NumPy 1.26).
+# Builds the asset_asrl stand-in (plus a variant of it built with another
+# type-registry key), then installs it with the product's wheel (make wheel)
+# into the stand-in test environments: .venv (NumPy 2) and .venv-numpy1
+# (NumPy 1.26).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 python=.venv/bin/python
 wheels=build-python/wheels
-bash scripts/build-product-wheel.sh
 rm -rf "$wheels/standin" "$wheels/standin-variant"
 mkdir -p "$wheels/standin" "$wheels/standin-variant"
 

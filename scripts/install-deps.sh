@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building the product needs on a fresh Debian machine: Eigen,
-# the compiler, and the project's virtual environment with the Python build
-# tools. With --tests it adds GoogleTest and Google Benchmark for the C++ tests
-# and benchmarks.
+# Installs what building the product needs on a fresh Debian machine: a C++
+# compiler, and the project's virtual environment with the Python build tools
+# (Eigen among them, as the cmeel-eigen package). With --tests it adds what
+# only the tests need from Debian: GoogleTest and Google Benchmark for the C++
+# tests and benchmarks, and QEMU's user-mode emulator, which runs the binary
+# wheel on a processor without AVX-512.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-apt_packages=(libeigen3-dev g++ make)
+apt_packages=(g++ make)
 if [ "${1:-}" = "--tests" ]; then
-  apt_packages+=(libgtest-dev libbenchmark-dev)
+  apt_packages+=(libgtest-dev libbenchmark-dev qemu-user)
 fi
 missing=()
 for pkg in "${apt_packages[@]}"; do

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a command where the system's Eigen (Debian's libeigen3-dev: headers and
+# CMake package) cannot be found: a private mount namespace with an empty,
+# read-only file system mounted over each of its directories. As root this is
+# unshare --mount; otherwise a user namespace maps the caller to root for the
+# mounts. With --report it first prints what it hid, and that nothing is left
+# there: a build log then shows it. It fails, running nothing, where this user
+# may not create a mount namespace; `without-system-eigen.sh true` tells.
+#
+# Usage: without-system-eigen.sh [--report] COMMAND [ARGUMENTS...]
+set -euo pipefail
+
+hidden=(/usr/include/eigen3 /usr/share/eigen3 /usr/local/include/eigen3 /usr/local/share/eigen3)
+
+if [ "${1:-}" = --inside ]; then  # in the new namespace
+  report=$2
+  shift 2
+  for dir in "${hidden[@]}"; do
+    if [ -d "$dir" ]; then
+      mount -t tmpfs -o ro,mode=755 velmaris-no-eigen "$dir"
+      if [ "$report" = yes ]; then
+        echo "System Eigen hidden: $dir now holds $(find "$dir" -mindepth 1 | wc -l) entries"
+      fi
+    fi
+  done
+  exec "$@"
+fi
+
+report=no
+if [ "${1:-}" = --report ]; then
+  report=yes
+  shift
+fi
+self=$(readlink -f "$0")
+for namespace in "unshare --mount" "unshare --map-root-user --mount"; do
+  if $namespace true 2>/dev/null; then
+    exec $namespace bash "$self" --inside "$report" "$@"
+  fi
+done
+echo "Cannot hide the system Eigen: this user may not create a mount namespace" \
+     "(unshare --mount as root, or unshare --map-root-user --mount)." >&2
+exit 1
