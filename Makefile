@@ -24,13 +24,14 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
   -DPython_EXECUTABLE=$(abspath $(PYTHON))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
-        wheel check-wheel test-wheel real-platform test-real test-companion \
+        wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
         test-companion-without-asset bench bench-rotation demo clean
 
 deps:
 	bash scripts/install-deps.sh
 
-deps-tests:
+# After deps, so that the two never install into .venv at once.
+deps-tests: deps
 	bash scripts/install-deps.sh --tests
 
 build: deps-tests
@@ -83,16 +84,17 @@ test-wheel: wheel deps-tests
 real-platform: wheel
 	bash scripts/install-real-platform.sh $(ASSET_VENV)
 
-# Needs build/ for evaluate_field, which prints the field's own evaluations.
-test-real: build real-platform
+real-platform-numpy1: wheel
 	bash scripts/install-real-platform.sh $(ASSET_VENV_NUMPY1) "numpy==1.26.*"
+
+# Needs build/ for evaluate_field, which prints the field's own evaluations.
+test-real: build real-platform real-platform-numpy1
 	$(ASSET_VENV)/bin/python -m pytest -q tests/real_platform
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/real_platform
 
-# The companion package velmaris_harmonics (model files, units, map) on the
-# real platform, and its files and models without asset_asrl.
-test-companion: real-platform test-companion-without-asset
-	bash scripts/install-real-platform.sh $(ASSET_VENV_NUMPY1) "numpy==1.26.*"
+# The companion package velmaris_harmonics (model files, units, rotations,
+# map) on the real platform, and its files and models without asset_asrl.
+test-companion: real-platform real-platform-numpy1 test-companion-without-asset
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
 
@@ -100,7 +102,12 @@ test-companion-without-asset: wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
 	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
 
-test: test-cpp test-asan test-tsan test-python test-real test-companion check-wheel test-wheel
+# Every suite. Independent suites run side by side ($(JOBS) at a time), the
+# longest builds first, each suite's output printed whole when it ends.
+SUITES := test-asan test-tsan test-cpp test-real test-python test-companion check-wheel test-wheel
+
+test:
+	$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target $(SUITES)
 
 # One run: every evaluation at degrees 8, 20 and 70, medians of nine
 # repetitions taken in random order (so that a slow spell of a shared machine
