@@ -1,8 +1,9 @@
 """A trade study on a Dask cluster: low-thrust orbit raising in the Earth's turning field.
 
-Eight minimum-energy low-thrust transfers from a 550 km orbit to orbits 10 to
-80 km higher, each in six hours, solved by ASSET's optimal control with the
-EGM96 field to degree 4 turning with the Earth. The cases run once serially
+Eight minimum-energy low-thrust transfers in twelve hours from a 550 km orbit
+to the place it would reach without thrust, 10 to 80 km higher, solved by
+ASSET's optimal control with the EGM96 field to degree 4 turning with the
+Earth. The cases run once serially
 (one process, every core per solve) and once on a local cluster of two
 workers of one thread each (``velmaris_harmonics.dask.map_cases``); the
 results agree, and both wall times are printed.
