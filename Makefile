@@ -22,8 +22,8 @@ NUMPY_ONLY_COMPANION_TESTS := $(addprefix tests/companion/,test_without_asset.py
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
-        product-wheel real-platform test-real test-companion test-companion-without-asset bench \
-        bench-rotation demo clean
+        product-wheel real-platform test-real test-companion test-companion-without-asset test-dask bench \
+        bench-rotation demo trade-study clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -79,6 +79,11 @@ test-companion: real-platform test-companion-without-asset
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
 
+# velmaris_harmonics.dask on a local cluster of two worker processes (part of
+# test-companion; this runs it alone, in a few seconds).
+test-dask: real-platform
+	$(ASSET_VENV)/bin/python -m pytest -q tests/companion/test_dask_cases.py
+
 test-companion-without-asset: product-wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
 	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
@@ -99,6 +104,10 @@ bench-rotation: real-platform
 
 demo: real-platform
 	$(ASSET_VENV)/bin/python -u demo/demo.py
+
+# Eight low-thrust solves serially and on a local Dask cluster, with both wall times.
+trade-study: real-platform
+	$(ASSET_VENV)/bin/python -u examples/trade_study.py
 
 clean:
 	rm -rf $(BUILD) build-*
