@@ -127,7 +127,7 @@ def _workers(client) -> dict:
     timeout = parse_timedelta(dask.config.get("distributed.comm.timeouts.connect"), default="s")
     try:
         identity = client.sync(client.scheduler.identity, callback_timeout=timeout)
-    except (OSError, TimeoutError, distributed.comm.CommClosedError) as error:
+    except (OSError, TimeoutError) as error:  # CommClosedError is an OSError
         raise ConnectionError(f"cannot reach the Dask scheduler at {address}: {error}") from error
     return identity["workers"]
 
