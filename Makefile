@@ -79,8 +79,8 @@ test-companion: real-platform test-companion-without-asset
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
 
-# velmaris_harmonics.dask on a local cluster of two worker processes (part of
-# test-companion; this runs it alone, in a few seconds).
+# velmaris_harmonics.dask on a local cluster of two worker processes, alone, in
+# a few seconds (test-companion runs it too).
 test-dask: real-platform
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion/test_dask_cases.py
 
