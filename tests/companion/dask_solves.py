@@ -107,6 +107,17 @@ def process_and_threads(gravity, case):
     return os.getpid(), solve_threads(), os.environ.get("OMP_NUM_THREADS")
 
 
+class FixedTilt:
+    """A rotation of the package's interface that is none of its classes: a constant R, here a tilt about x."""
+
+    def __init__(self, angle):
+        c, s = math.cos(angle), math.sin(angle)
+        self.R = np.array([[1.0, 0.0, 0.0], [0.0, c, s], [0.0, -s, c]])
+
+    def matrix_expression(self, seconds):
+        return (seconds * 0.0 + 1.0) * self.R.flatten(order="F")
+
+
 unpickled_rotations = 0  # CountingRotations this process has received
 
 

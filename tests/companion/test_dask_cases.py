@@ -13,7 +13,7 @@ distributed = pytest.importorskip("distributed")
 
 import velmaris_harmonics as vh  # noqa: E402
 import velmaris_harmonics.case_functions as case_functions  # noqa: E402
-from dask_solves import (CountingRotation, canonical_units, earth_rotation, evaluate,  # noqa: E402
+from dask_solves import (CountingRotation, FixedTilt, canonical_units, earth_rotation, evaluate,  # noqa: E402
                          process_and_threads, retarget, retarget_or_die_once, retarget_unless_marked)
 from velmaris_harmonics.dask import CaseFailure, map_cases  # noqa: E402
 
@@ -72,6 +72,17 @@ def test_workers_get_the_function_the_package_builds(client, egm96_model, units,
     truncated = dict(units, degree=degree, order=order)
     expected = serially(evaluate, points, builder(egm96_model, rotation, truncated))
     assert same_bits([a for pair in got for a in pair], [a for pair in expected for a in pair])
+
+
+@pytest.mark.parametrize("rotation", [vh.IAURotation.moon(8.0e8), FixedTilt(0.4)], ids=["IAU Moon", "a class of its own"])
+def test_any_picklable_rotation_turns_the_field(client, egm96_model, units, rotation):
+    points = [np.append(POINT * scale, [3.0e4 * scale]) for scale in (1.0, 1.7)]
+    got = map_cases(client, evaluate, points, egm96_model, rotation, **units)
+    expected = serially(evaluate, points, vh.inertial_acceleration(egm96_model, rotation, **units))
+    assert same_bits([a for pair in got for a in pair], [a for pair in expected for a in pair])
+    # The turn is in the result: not the field evaluated at the inertial position.
+    unturned = serially(evaluate, points, vh.inertial_acceleration(egm96_model, FixedTilt(0.0), **units))
+    assert not np.allclose(got[0][0], unturned[0][0])
 
 
 def test_a_failing_case_leaves_its_failure_and_the_others_finish(client, egm96_model, units):
