@@ -128,3 +128,10 @@ class CountingRotation(vh.UniformRotation):
         global unpickled_rotations
         unpickled_rotations += 1
         self.__dict__.update(state)
+
+
+def counts():
+    """(functions built, CountingRotations received) by this process so far."""
+    from velmaris_harmonics import case_functions
+
+    return case_functions.builds, unpickled_rotations

@@ -12,8 +12,7 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import velmaris_harmonics as vh  # noqa: E402
-import velmaris_harmonics.case_functions as case_functions  # noqa: E402
-from dask_solves import (CountingRotation, FixedTilt, canonical_units, earth_rotation, evaluate,  # noqa: E402
+from dask_solves import (CountingRotation, FixedTilt, canonical_units, counts, earth_rotation, evaluate,  # noqa: E402
                          process_and_threads, retarget, retarget_or_die_once, retarget_unless_marked)
 from velmaris_harmonics.dask import CaseFailure, map_cases  # noqa: E402
 
@@ -101,31 +100,22 @@ def test_a_failing_case_leaves_its_failure_and_the_others_finish(client, egm96_m
     assert same_bits(got, serially(retarget, CASES, gravity))
 
 
-def worker_values(client, read):
-    return sorted(client.run(read).values())
-
-
 def test_each_worker_receives_the_rotation_once_and_builds_the_function_once(client, egm96_model, units):
     # Units no other test uses, so that no worker holds this function yet.
     units = dict(units, length_unit=units["length_unit"] * (1 + 2**-40))
     rotation = CountingRotation(earth_rotation().rate, angle_at_epoch=earth_rotation().angle_at_epoch)
-    builds = client.run(lambda: case_functions.builds)
-    unpickled = client.run(lambda: __import__("dask_solves").unpickled_rotations)
+    before = client.run(counts)
 
     ran_on = {pid for pid, _, _ in map_cases(client, process_and_threads, range(12), egm96_model, rotation, **units)}
-    built = {worker: case_functions_builds - builds[worker]
-             for worker, case_functions_builds in client.run(lambda: case_functions.builds).items()}
-    received = {worker: count - unpickled[worker]
-                for worker, count in client.run(lambda: __import__("dask_solves").unpickled_rotations).items()}
-    pids = client.run(os.getpid)
-    for worker, pid in pids.items():
-        assert built[worker] == (1 if pid in ran_on else 0)
-        assert received[worker] == (1 if pid in ran_on else received[worker]) <= 1
-    assert len(ran_on) == 2  # both workers took cases, sharing one copy each
+    assert ran_on == set(client.run(os.getpid).values())  # both workers took several cases
+    # One function built and one rotation received per worker process, for all its cases.
+    after = client.run(counts)
+    assert {worker: (built - before[worker][0], received - before[worker][1])
+            for worker, (built, received) in after.items()} == {worker: (1, 1) for worker in before}
 
     again = map_cases(client, process_and_threads, range(6), egm96_model, rotation, **units)
     assert len(again) == 6
-    assert client.run(lambda: case_functions.builds) == {w: builds[w] + built[w] for w in pids}
+    assert [built for built, _ in client.run(counts).values()] == [built for built, _ in after.values()]
 
 
 def test_solves_share_the_cores_of_their_host(client, egm96_model, units):
