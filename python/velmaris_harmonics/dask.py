@@ -74,6 +74,9 @@ def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], case
     again elsewhere (up to ``distributed.scheduler.allowed-failures`` deaths
     per case).
 
+    A worker that cannot build ``gravity`` (no asset_asrl there, say) fails
+    the call with its error: that is the cluster's fault, not a case's.
+
     Inside ``solve``, ``solve_threads()`` is the threads this solve may use,
     and ``set_solve_threads(phase)`` gives them to an ASSET phase.
 
