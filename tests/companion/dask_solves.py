@@ -118,6 +118,13 @@ class FixedTilt:
         return (seconds * 0.0 + 1.0) * self.R.flatten(order="F")
 
 
+class Unturnable:
+    """A rotation that cannot give its matrix: no function can be built with it."""
+
+    def matrix_expression(self, seconds):
+        raise RuntimeError("no rotation table on this machine")
+
+
 unpickled_rotations = 0  # CountingRotations this process has received
 
 

@@ -12,7 +12,7 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import velmaris_harmonics as vh  # noqa: E402
-from dask_solves import (CountingRotation, FixedTilt, canonical_units, counts, earth_rotation, evaluate,  # noqa: E402
+from dask_solves import (CountingRotation, FixedTilt, Unturnable, canonical_units, counts, earth_rotation, evaluate,  # noqa: E402
                          process_and_threads, retarget, retarget_or_die_once, retarget_unless_marked)
 from velmaris_harmonics.dask import CaseFailure, map_cases  # noqa: E402
 
@@ -98,6 +98,11 @@ def test_a_failing_case_leaves_its_failure_and_the_others_finish(client, egm96_m
     assert str(failure) == "case 5 failed: builtins.ValueError: no transfer for rise 0.004"
     gravity = vh.inertial_acceleration(egm96_model, rotation, **units)
     assert same_bits(got, serially(retarget, CASES, gravity))
+
+
+def test_a_function_that_cannot_be_built_ends_the_call_with_its_error(client, egm96_model, units):
+    with pytest.raises(RuntimeError, match="^no rotation table on this machine$"):
+        map_cases(client, evaluate, [np.append(POINT, 0.0)] * 3, egm96_model, Unturnable(), **units)
 
 
 def test_each_worker_receives_the_rotation_once_and_builds_the_function_once(client, egm96_model, units):
