@@ -12,11 +12,12 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import velmaris_harmonics as vh  # noqa: E402
-from dask_solves import (CountingRotation, FixedTilt, Unturnable, canonical_units, counts, earth_rotation, evaluate,  # noqa: E402
-                         process_and_threads, retarget, retarget_or_die_once, retarget_unless_marked)
+from dask_solves import (  # noqa: E402
+    CountingRotation, FixedTilt, Unturnable, canonical_units, counts, earth_rotation, evaluate, process_and_threads,
+    retarget, retarget_or_die_once, retarget_unless_marked)
 from velmaris_harmonics.dask import CaseFailure, map_cases  # noqa: E402
 
-# (duration, rise) in canonical units: about 48 to 96 minutes, 6 to 60 km.
+# (duration, rise) in canonical units: about 8 to 16 minutes, 6 to 57 km.
 CASES = [(0.6, 0.001), (0.7, 0.002), (0.8, 0.004), (0.9, 0.005), (1.0, 0.006), (1.1, 0.008),
          (1.2, 0.009), (0.75, 0.003)]
 
@@ -73,7 +74,8 @@ def test_workers_get_the_function_the_package_builds(client, egm96_model, units,
     assert same_bits([a for pair in got for a in pair], [a for pair in expected for a in pair])
 
 
-@pytest.mark.parametrize("rotation", [vh.IAURotation.moon(8.0e8), FixedTilt(0.4)], ids=["IAU Moon", "a class of its own"])
+@pytest.mark.parametrize("rotation", [vh.IAURotation.moon(8.0e8), FixedTilt(0.4)],
+                         ids=["IAU Moon", "a class of its own"])
 def test_any_picklable_rotation_turns_the_field(client, egm96_model, units, rotation):
     points = [np.append(POINT * scale, [3.0e4 * scale]) for scale in (1.0, 1.7)]
     got = map_cases(client, evaluate, points, egm96_model, rotation, **units)
