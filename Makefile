@@ -23,7 +23,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA))
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         product-wheel real-platform test-real test-companion test-companion-without-asset test-dask bench \
-        bench-rotation demo trade-study clean
+        bench-rotation bench-dask demo trade-study clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -101,6 +101,10 @@ bench: build
 # What turning the field with the Earth costs in ASSET's dynamics and phases.
 bench-rotation: real-platform
 	$(ASSET_VENV)/bin/python bench/rotation_bench.py
+
+# The trade study's solves serially and on 2 Dask workers x 1 thread, also with a worker killed.
+bench-dask: real-platform
+	$(ASSET_VENV)/bin/python bench/dask_bench.py
 
 demo: real-platform
 	$(ASSET_VENV)/bin/python -u demo/demo.py
