@@ -25,7 +25,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
-        test-companion-without-asset bench bench-rotation demo clean
+        test-companion-without-asset test-dask bench bench-rotation bench-dask demo trade-study clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -98,6 +98,11 @@ test-companion: real-platform real-platform-numpy1 test-companion-without-asset
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion
 	$(ASSET_VENV_NUMPY1)/bin/python -m pytest -q tests/companion
 
+# velmaris_harmonics.dask on a local cluster of two worker processes, alone, in
+# a few seconds (test-companion runs it too).
+test-dask: real-platform
+	$(ASSET_VENV)/bin/python -m pytest -q tests/companion/test_dask_cases.py
+
 test-companion-without-asset: wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
 	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
@@ -122,8 +127,16 @@ bench: build bench-rotation
 bench-rotation: real-platform
 	$(ASSET_VENV)/bin/python bench/rotation_bench.py
 
+# The trade study's solves serially and on 2 Dask workers x 1 thread, also with a worker killed.
+bench-dask: real-platform
+	$(ASSET_VENV)/bin/python bench/dask_bench.py
+
 demo: real-platform
 	$(ASSET_VENV)/bin/python -u demo/demo.py
+
+# Eight low-thrust solves serially and on a local Dask cluster, with both wall times.
+trade-study: real-platform
+	$(ASSET_VENV)/bin/python -u examples/trade_study.py
 
 clean:
 	rm -rf $(BUILD) build-* dist

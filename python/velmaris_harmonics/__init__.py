@@ -22,6 +22,8 @@ A pure-Python companion of the extension ``velmaris_harmonics_native``:
   ``IAURotation.moon``).
 - ``python -m velmaris_harmonics map MODEL --degree N --altitude H`` draws the
   radial perturbing acceleration over longitude and latitude.
+- ``velmaris_harmonics.dask.map_cases`` runs many solves in one field on a
+  Dask cluster (the ``[dask]`` extra; this package never imports Dask).
 
 Numerical range: at the reference radius the field's results hold up to
 degree 1900 (NUMERICAL_DEGREE_LIMIT); above it, terms of high order lose

@@ -1,0 +1,143 @@
+"""Many independent ASSET solves in one gravity field, on a Dask cluster.
+
+    from distributed import Client
+    from velmaris_harmonics.dask import map_cases, set_solve_threads
+
+    def solve(gravity, case):          # runs on a worker
+        phase = ...                    # dynamics with gravity.eval(...), the case's boundary values
+        set_solve_threads(phase)
+        phase.optimize()
+        return phase.returnTraj()      # anything that pickles
+
+    results = map_cases(Client("tcp://scheduler:8786"), solve, cases, model, rotation,
+                        length_unit=R, time_unit=T)
+
+Needs ``dask[distributed]`` (``pip install velmaris-harmonics-native[dask]``);
+``import velmaris_harmonics`` alone never imports Dask. The workers need the
+product's wheel and ``asset_asrl`` 0.5.1, nothing else: no compiler, no SPICE
+kernels (rotations travel as pickles).
+
+Threads: each solve should use the host's cores divided by the solves that
+run at once on it, so that workers × threads per worker × threads per solve
+≤ cores. ``map_cases`` works that count out for every worker from the
+cluster's worker threads per host; a solve reads it with ``solve_threads()``,
+or applies it to a phase with ``set_solve_threads(phase)``. Dask's nanny
+starts workers with OMP_NUM_THREADS = MKL_NUM_THREADS = 1; a worker without a
+nanny gets the per-solve count, unless they are already set.
+"""
+
+from __future__ import annotations
+
+import itertools
+import uuid
+from collections import Counter
+from typing import Any, Callable, Iterable
+
+try:
+    import cloudpickle
+    import dask.config
+    import distributed
+    from dask.base import tokenize
+    from dask.utils import parse_timedelta
+except ImportError as error:
+    raise ImportError("velmaris_harmonics.dask needs dask[distributed] "
+                      "(pip install velmaris-harmonics-native[dask])", name=error.name) from error
+
+from .case_failure import CaseFailure
+from .case_functions import run_case
+from .functions import _scales, _truncation
+from .model import GravityModel
+from .solve_threads import set_solve_threads, solve_threads
+
+__all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
+
+
+def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], cases: Iterable[Any],
+              model: GravityModel, rotation=None, *, length_unit: float = 1.0, time_unit: float = 1.0,
+              degree: int | None = None, order: int | None = None, central: bool = False) -> list:
+    """``solve(gravity, case)`` for every case, on the cluster; the results in case order.
+
+    ``gravity`` is the function ``inertial_acceleration(model, rotation,
+    length_unit, time_unit, degree, order, central)`` builds; with no
+    rotation, ``perturbing_acceleration(model, length_unit, time_unit, degree,
+    order)`` (``total_acceleration`` with ``central=True``), for body-fixed
+    positions.
+
+    The model and the rotation are sent to every worker once, and each worker
+    process builds ``gravity`` once, on its first case; its other cases reuse
+    it. Any picklable rotation with ``matrix_expression(seconds)`` will do.
+    A solve must not change ``gravity``.
+
+    A case whose solve raises gives a ``CaseFailure`` (its index, the
+    exception's type and message, the traceback) in its slot; the other cases
+    run on. A worker that dies mid-case loses nothing: Dask runs its cases
+    again elsewhere (up to ``distributed.scheduler.allowed-failures`` deaths
+    per case).
+
+    A worker that cannot build ``gravity`` (no asset_asrl there, say) fails
+    the call with its error: that is the cluster's fault, not a case's.
+
+    Inside ``solve``, ``solve_threads()`` is the threads this solve may use,
+    and ``set_solve_threads(phase)`` gives them to an ASSET phase.
+
+    Raises:
+        ConnectionError: the client is closed, or its scheduler cannot be
+            reached (within Dask's connect timeout); the message names the
+            scheduler's address.
+        TypeError: ``solve`` or a case cannot be pickled; the message names
+            the case's index.
+        ValueError: units, degree or order out of range, as for the functions
+            themselves.
+    """
+    cases = list(cases)
+    _scales(model, length_unit, time_unit)
+    degree, order = _truncation(model, degree, order)
+    settings = dict(length_unit=float(length_unit), time_unit=float(time_unit),
+                    degree=degree, order=order, central=bool(central))
+    _check_pickles(solve, cases)
+    workers = _workers(client)
+    solves_on_hosts = _solves_on_hosts(workers)
+
+    # Random keys: a batch never shares its data with one that is being released.
+    model_data, rotation_data = client.scatter([model, rotation], broadcast=True, hash=False)
+    # Names the function in the workers' caches, so that later batches of the same field reuse it.
+    function_key = tokenize(model, rotation, settings)
+    batch = uuid.uuid4().hex
+    futures = [client.submit(run_case, solve, index, case, model_data, rotation_data, function_key, settings,
+                             solves_on_hosts, key=f"velmaris-case-{batch}-{index}", pure=False)
+               for index, case in enumerate(cases)]
+    return client.gather(futures)
+
+
+def _check_pickles(solve, cases):
+    """Refuses what cannot travel before anything is sent."""
+    for label, value in itertools.chain([("solve", solve)],
+                                        ((f"case {index}", case) for index, case in enumerate(cases))):
+        try:
+            cloudpickle.dumps(value)
+        except Exception as error:
+            raise TypeError(f"{label} cannot be pickled for the Dask cluster: "
+                            f"{type(error).__name__}: {error}") from error
+
+
+def _workers(client) -> dict:
+    """The scheduler's workers, asked afresh: a client that cannot reach its scheduler fails here."""
+    address = getattr(client.scheduler, "address", None) or getattr(client, "_start_arg", None)
+    if client.status in ("closing", "closed"):
+        raise ConnectionError(f"the Dask client of the scheduler at {address} is closed")
+    if client.status != "running":
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: the client is {client.status}")
+    timeout = parse_timedelta(dask.config.get("distributed.comm.timeouts.connect"), default="s")
+    try:
+        identity = client.sync(client.scheduler.identity, callback_timeout=timeout)
+    except (OSError, TimeoutError) as error:  # CommClosedError is an OSError
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: {error}") from error
+    return identity["workers"]
+
+
+def _solves_on_hosts(workers: dict) -> dict:
+    """For each worker's address, the solves that run at once on its host: the Dask threads of all workers there."""
+    threads_on_host = Counter()
+    for worker in workers.values():
+        threads_on_host[worker["host"]] += worker["nthreads"]
+    return {address: threads_on_host[worker["host"]] for address, worker in workers.items()}

@@ -1,0 +1,69 @@
+"""How many threads one solve may use, so that the solves running side by side share the cores without contention.
+
+A process that runs k solves at once on a host where n solves run in all gets
+cores // n threads per solve (at least 1). ``map_cases`` sets the count for
+each case it runs; elsewhere a solve has the process's cores to itself.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import os
+import threading
+
+# Intel OpenMP (which ASSET links) and MKL read these when their pools first start.
+_NATIVE_THREAD_VARIABLES = ("OMP_NUM_THREADS", "MKL_NUM_THREADS")
+
+_running = threading.local()
+
+
+def cores() -> int:
+    """The cores this process may run on (its affinity mask, where the system has one)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def threads_per_solve(solves_on_host: int) -> int:
+    return max(1, cores() // max(1, solves_on_host))
+
+
+def solve_threads() -> int:
+    """The threads the solve running in this thread may use.
+
+    Inside ``map_cases`` it is the host's cores divided by the solves the
+    cluster runs at once on that host (its Dask worker threads), at least 1;
+    elsewhere the cores of this process.
+    """
+    return getattr(_running, "threads", None) or cores()
+
+
+def set_solve_threads(phase) -> int:
+    """Gives an ASSET phase ``solve_threads()`` threads, for its functions, its KKT matrix and its QP solver.
+
+    Call it on each phase a solve builds, before ``solve()`` or
+    ``optimize()``: ``phase.setThreads(n, n)`` and
+    ``phase.optimizer.QPThreads = n``. Returns n, e.g. for
+    ``integrate_parallel``.
+    """
+    threads = solve_threads()
+    phase.setThreads(threads, threads)
+    phase.optimizer.QPThreads = threads
+    return threads
+
+
+@contextlib.contextmanager
+def solving_with(threads: int):
+    """``solve_threads()`` gives ``threads`` inside the block, in this thread.
+
+    Also caps the native thread pools of this process, where nothing (Dask's
+    nanny sets them to 1) has set them yet.
+    """
+    for variable in _NATIVE_THREAD_VARIABLES:
+        os.environ.setdefault(variable, str(threads))
+    _running.threads = threads
+    try:
+        yield
+    finally:
+        _running.threads = None
