@@ -8,6 +8,7 @@ import threading
 
 import numpy as np
 import pytest
+import spiceypy
 
 distributed = pytest.importorskip("distributed")
 
@@ -15,6 +16,7 @@ import velmaris_harmonics as vh  # noqa: E402
 from dask_solves import (  # noqa: E402
     CountingRotation, FixedTilt, Unturnable, canonical_units, counts, earth_rotation, evaluate, process_and_threads,
     retarget, retarget_or_die_once, retarget_unless_marked)
+from spice_kernels import load_earth_kernels  # noqa: E402
 from velmaris_harmonics.dask import CaseFailure, map_cases  # noqa: E402
 
 # (duration, rise) in canonical units: about 8 to 16 minutes, 6 to 57 km.
@@ -84,6 +86,19 @@ def test_any_picklable_rotation_turns_the_field(client, egm96_model, units, rota
     # The turn is in the result: not the field evaluated at the inertial position.
     unturned = serially(evaluate, points, vh.inertial_acceleration(egm96_model, FixedTilt(0.0), **units))
     assert not np.allclose(got[0][0], unturned[0][0])
+
+
+def test_a_spice_rotation_turns_the_field_on_workers_without_kernels(client, egm96_model, units):
+    load_earth_kernels()
+    try:
+        rotation = vh.SpiceRotation("ITRF93", "J2000", 8.2e8, 8.2e8 + 86400.0)
+    finally:
+        spiceypy.kclear()
+    assert set(client.run(spiceypy.ktotal, "ALL").values()) == {0}
+    points = [np.append(POINT * scale, [10.0 * scale]) for scale in (1.0, 1.7)]  # within the day
+    got = map_cases(client, evaluate, points, egm96_model, rotation, **units)
+    expected = serially(evaluate, points, vh.inertial_acceleration(egm96_model, rotation, **units))
+    assert same_bits([a for pair in got for a in pair], [a for pair in expected for a in pair])
 
 
 def test_a_failing_case_leaves_its_failure_and_the_others_finish(client, egm96_model, units):
