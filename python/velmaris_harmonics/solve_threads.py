@@ -1,8 +1,8 @@
 """How many threads one solve may use, so that the solves running side by side share the cores without contention.
 
-A process that runs k solves at once on a host where n solves run in all gets
-cores // n threads per solve (at least 1). ``map_cases`` sets the count for
-each case it runs; elsewhere a solve has the process's cores to itself.
+Where n solves run at once on a host, each gets cores // n threads (at least
+1). ``map_cases`` sets the count for each case it runs; elsewhere a solve has
+the process's cores to itself.
 """
 
 from __future__ import annotations
