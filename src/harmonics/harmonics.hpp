@@ -1,6 +1,8 @@
 #pragma once
 // One spherical-harmonic gravity field: fully normalised coefficients and the
-// truncation of the sum, validated once at construction.
+// truncation of the sum, validated once at construction, and the one face of
+// the evaluations: one point, four points in lanes, or any run of points
+// through the group runner (point_groups.hpp).
 
 #include <cstdint>
 
@@ -8,6 +10,7 @@
 
 #include "argument_records.hpp"
 #include "field_columns.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris {
 
@@ -35,10 +38,9 @@ struct Harmonics {
   Eigen::Vector3d acceleration(const double* position) const;
   Eigen::Vector3d acceleration(const VectorView<const double>& position) const;
 
-  // Four points, one per lane: lane l of the acceleration packets is
-  // acceleration(point l). When every lane passes the radius test the four run
-  // as one pass; otherwise lane by lane, so that the lanes before a failing one
-  // are written and the rest are untouched.
+  // Four points, one per lane, through the group runner: lane l of the
+  // outputs is the one-point evaluation at point l. A failing lane leaves the
+  // lanes before it written and the rest untouched.
   void acceleration(const LanePacket* position, LanePacket* acceleration) const;
 
   // Acceleration and its 3 x 3 Jacobian, column-major (order-2 jets).
@@ -71,10 +73,13 @@ struct Harmonics {
                                   const LaneMatrixView& jacobian, LanePacket* adjoint_gradient,
                                   const LaneMatrixView& adjoint_hessian,
                                   const LanePacket* multipliers) const;
-};
 
-// Whether all four lanes of a lane position pass the radius test, so that a
-// four-lane evaluation of it cannot fail.
-bool radii_valid(const LanePacket* position);
+  // Points first .. last - 1 of `points`, as the group runner describes them
+  // (point_groups.hpp).
+  template <class Points>
+  void evaluate_points(Points& points, std::int32_t first, std::int32_t last) const {
+    run_point_groups(columns(), points, first, last);
+  }
+};
 
 }  // namespace velmaris

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "kernel_namespace.hpp"
+#include "packets.hpp"
 
 namespace velmaris {
 inline namespace VELMARIS_KERNELS {
@@ -40,6 +41,19 @@ inline bool radii_valid(__m256d x, __m256d y, __m256d z) {
   const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(r2, _mm256_setzero_pd(), _CMP_GT_OQ),
                                       _mm256_cmp_pd(r2, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
   return _mm256_movemask_pd(valid) == 0xF;
+}
+
+// Whether every lane of a position of packets (x, y, z) passes, four lanes at
+// a time in AVX2 registers whatever the packet's width, so that a group
+// evaluation of it cannot fail.
+template <class Packet>
+inline bool radii_valid(const Packet* position) {
+  for (int l = 0; l < Packet::width; l += 4) {
+    if (!radii_valid(_mm256_loadu_pd(position[0].lane + l), _mm256_loadu_pd(position[1].lane + l),
+                     _mm256_loadu_pd(position[2].lane + l)))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace VELMARIS_KERNELS

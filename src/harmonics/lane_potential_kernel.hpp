@@ -1,13 +1,12 @@
 #pragma once
-// The kernel of the potential recursion (potential_recursion.hpp) for one
-// layout Q of V and W (vw_quantities.hpp): the jets and the arithmetic of
-// each step, written once for every number type. Every recursion factor and
+// The potential kernel of several points, one per lane, for one layout Q of V
+// and W (vw_quantities.hpp): the jets and the arithmetic of each step of the
+// recursion (potential_recursion.hpp), written once for every number type. Every recursion factor and
 // coefficient is loaded once for all the lanes, and each lane performs exactly
 // the one-point operations, so lane l of any layout is the one-point
 // potential at point l to the bit.
 
 #include "compiler_hints.hpp"
-#include "evaluation_counts.hpp"
 #include "field_columns.hpp"
 #include "kernel_namespace.hpp"
 #include "potential_recursion.hpp"
@@ -20,7 +19,7 @@ namespace velmaris {
 inline namespace VELMARIS_KERNELS {
 
 template <int K, class Q>
-class PotentialKernel {
+class LanePotentialKernel {
  public:
   using Ops = VW<Q>;
   using Factor = typename Ops::Factor;
@@ -29,7 +28,7 @@ class PotentialKernel {
   using Jet = TaylorJet<K, Q>;
   using SumJet = TaylorJet<K, Sum>;
 
-  explicit PotentialKernel(const PotentialSeed<K, Sum>& seed) : U_(SumJet::zero()) {
+  explicit LanePotentialKernel(const PotentialSeed<K, Sum>& seed) : U_(SumJet::zero()) {
     for (int i = 0; i < Jet::size; ++i) {
       XR_.c[i] = Ops::factor(seed.XR.c[i]);
       YR_.c[i] = Ops::factor(seed.YR.c[i]);
@@ -77,18 +76,6 @@ class PotentialKernel {
   Jet VWn_[2];  // the column's two degrees, by slot
   SumJet U_;
 };
-
-// The potential jets at the points (x[l], y[l], z[l]), one per lane of T, V
-// and W side by side in registers of T. Every lane must pass the radius test:
-// the caller tests the radii first.
-template <int K, class T>
-TaylorJet<K, T> potential_jet_lanes(const FieldColumns& field, T x, T y, T z) {
-  count_lane_evaluation(K, Lane<T>::width);
-  const PotentialSeed<K, T> seed(x, y, z, [](const T&) {});
-  PotentialKernel<K, VWPair<T>> kernel(seed);
-  run_potential_recursion(field, kernel);
-  return kernel.potential();
-}
 
 }  // namespace VELMARIS_KERNELS
 }  // namespace velmaris
