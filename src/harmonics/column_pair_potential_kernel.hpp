@@ -65,8 +65,6 @@ class ColumnPairPotentialKernel {
   }
 
   // The driver's interface (potential_recursion.hpp).
-  static constexpr bool pairs_columns = true;
-
   // Whether a column of `length` vertical steps may take a second column
   // beside it: the second column's terms must fit the buffer.
   static bool can_pair(std::int32_t length) { return length <= buffered_terms; }

@@ -6,6 +6,8 @@
 // the one-point operations, so lane l of any layout is the one-point
 // potential at point l to the bit.
 
+#include <cstdint>
+
 #include "compiler_hints.hpp"
 #include "field_columns.hpp"
 #include "kernel_namespace.hpp"
@@ -40,11 +42,12 @@ class LanePotentialKernel {
 
   VELMARIS_FLATTEN void sectoral_step(double f) { velmaris::sectoral_step(XR_, YR_, f, VW_); }
 
-  static constexpr bool pairs_columns = false;
+  // One column per pass: its registers are full with one.
+  static constexpr bool can_pair(std::int32_t) { return false; }
 
+  // Column 1 never comes.
   template <int Column>
   void start_column() {
-    static_assert(Column == 0, "one column per pass");
     VWn_[0] = VW_;
     VWn_[1] = Jet::zero();
   }
@@ -52,15 +55,15 @@ class LanePotentialKernel {
   void end_pass() {}
 
   template <int Slot>
-  VELMARIS_FLATTEN void vertical_step(double a, double b) {
+  VELMARIS_FLATTEN void vertical_step(double a, double b, double, double) {
     velmaris::vertical_step(ZR_, rho_, Lane<Q>::set1(a), Lane<Q>::set1(b), VWn_[Slot],
                             VWn_[1 - Slot]);
   }
 
-  // U += C V, then += S W.
+  // U += C V, then += S W: the column's term of degree n, the only one.
   template <int Slot>
-  VELMARIS_FLATTEN void add_terms(double C, double S) {
-    const Q cs = Ops::coefficients(C, S);
+  VELMARIS_FLATTEN void add_terms(const ColumnPass& pass, std::int32_t n, bool, bool) {
+    const Q cs = Ops::coefficients(pass.C[0][n], pass.S[0][n]);
     for (int i = 0; i < Jet::size; ++i) {
       const Q products = Lane<Q>::mul(cs, VWn_[Slot].c[i]);
       U_.c[i] = Lane<Sum>::add(Lane<Sum>::add(U_.c[i], Ops::v_part(products)),
