@@ -34,41 +34,28 @@ struct Harmonics {
   Harmonics(Harmonics&& other) noexcept;
   Harmonics& operator=(Harmonics&& other) noexcept;
 
-  // Acceleration: the gradient of the potential (order-1 jets).
-  Eigen::Vector3d acceleration(const double* position) const;
-  Eigen::Vector3d acceleration(const VectorView<const double>& position) const;
+  // One evaluation in two forms: one point, three doubles in and out with
+  // matrices of nine column-major; and four points, one per lane of the
+  // packets, through the group runner. One point's outputs are overwritten
+  // only once its evaluation has succeeded; a failing lane leaves the lanes
+  // before it written and the rest untouched. A rejected position throws
+  // std::invalid_argument.
 
-  // Four points, one per lane, through the group runner: lane l of the
-  // outputs is the one-point evaluation at point l. A failing lane leaves the
-  // lanes before it written and the rest untouched.
+  // The acceleration: the gradient of the potential (order-1 jets).
+  Eigen::Vector3d acceleration(const double* position) const;
   void acceleration(const LanePacket* position, LanePacket* acceleration) const;
 
-  // Acceleration and its 3 x 3 Jacobian, column-major (order-2 jets).
-  // Outputs are overwritten only once the evaluation has succeeded.
-  void acceleration_with_jacobian(const double* position, const VectorView<double>& acceleration,
-                                  double* jacobian) const;
+  // The acceleration and its Jacobian (order-2 jets).
   void acceleration_with_jacobian(const double* position, double* acceleration,
                                   double* jacobian) const;
-  void acceleration_with_jacobian(const VectorView<const double>& position,
-                                  const VectorView<double>& acceleration,
-                                  const MatrixView& jacobian) const;
   void acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
                                   const LaneMatrixView& jacobian) const;
 
-  // Acceleration, Jacobian, adjoint gradient and adjoint Hessian for the
-  // multipliers, from one order-3 evaluation.
-  void acceleration_with_adjoints(const double* position, const VectorView<double>& acceleration,
-                                  double* jacobian, const VectorView<double>& adjoint_gradient,
-                                  double* adjoint_hessian, const double* multipliers) const;
+  // The acceleration, its Jacobian, and the adjoint gradient and adjoint
+  // Hessian for the multipliers (order-3 jets).
   void acceleration_with_adjoints(const double* position, double* acceleration, double* jacobian,
                                   double* adjoint_gradient, double* adjoint_hessian,
                                   const double* multipliers) const;
-  void acceleration_with_adjoints(const VectorView<const double>& position,
-                                  const VectorView<double>& acceleration,
-                                  const MatrixView& jacobian,
-                                  const VectorView<double>& adjoint_gradient,
-                                  const MatrixView& adjoint_hessian,
-                                  const VectorView<const double>& multipliers) const;
   void acceleration_with_adjoints(const LanePacket* position, LanePacket* acceleration,
                                   const LaneMatrixView& jacobian, LanePacket* adjoint_gradient,
                                   const LaneMatrixView& adjoint_hessian,

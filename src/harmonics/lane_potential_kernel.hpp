@@ -1,10 +1,10 @@
 #pragma once
-// The potential kernel of several points, one per lane, for one layout Q of V
-// and W (vw_quantities.hpp): the jets and the arithmetic of each step of the
-// recursion (potential_recursion.hpp), written once for every number type. Every recursion factor and
-// coefficient is loaded once for all the lanes, and each lane performs exactly
-// the one-point operations, so lane l of any layout is the one-point
-// potential at point l to the bit.
+// The potential kernel of several points, one per lane, for one layout Q of
+// V and W (vw_quantities.hpp): the jets and the arithmetic of each step of
+// the recursion (potential_recursion.hpp), written once for every number
+// type. Every recursion factor and coefficient is loaded once for all the
+// lanes, and each lane performs exactly the one-point operations, so lane l
+// of any layout is the one-point potential at point l to the bit.
 
 #include <cstdint>
 

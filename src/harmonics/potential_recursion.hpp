@@ -53,12 +53,13 @@
 // of correctly rounded operations (the same fused multiply-adds, the same
 // order of sums), so every instance gives the same bits: lane l of an
 // eight-point evaluation equals the four-point and the one-point evaluation
-// of point l. Both kernels run under the driver below: the multi-point
-// kernel (lane_potential_kernel.hpp) one column at a time; the one-point kernel
-// (column_pair_potential_kernel.hpp), which has too few lanes to fill a register with
-// one column, two columns side by side, holding the second column's terms
-// back until the first's are summed: the same sum in the same order, the same
-// bits.
+// of point l. Both kernels run under the driver below: the kernel of several
+// points (lane_potential_kernel.hpp) one column at a time; the one-point
+// kernel (column_pair_potential_kernel.hpp), which has too few lanes to fill
+// a register with one column, two columns side by side, holding the second
+// column's terms back until the first's are summed: the same sum in the same
+// order, the same bits. All of it is entered through potential_jet
+// (potential_jet.hpp).
 //
 // The driver
 // ----------

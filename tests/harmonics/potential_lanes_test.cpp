@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "plain_algorithms.hpp"
 #include "random_fields.hpp"
 #include "recursion_factors.hpp"

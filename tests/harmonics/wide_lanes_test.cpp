@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "harmonics.hpp"
 #include "radius_test.hpp"
 #include "random_fields.hpp"
