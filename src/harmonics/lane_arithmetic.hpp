@@ -33,7 +33,6 @@ struct Lane<double> {
   // a * b + c, rounded once.
   static double fmadd(double a, double b, double c) { return std::fma(a, b, c); }
   static double pow(double a, double p) { return std::pow(a, p); }
-  static double get(double a, int) { return a; }
 };
 
 // b * a + r, rounded once in each lane: a step of a product's chain.

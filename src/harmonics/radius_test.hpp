@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "kernel_namespace.hpp"
-#include "packets.hpp"
 
 namespace velmaris {
 inline namespace VELMARIS_KERNELS {
