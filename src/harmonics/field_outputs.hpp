@@ -1,6 +1,7 @@
 #pragma once
 // What one evaluation of the field gives, by the order of its jets, for one
-// point (T = double) or a group of points (T = a packet, one point per lane):
+// point (T = double) or a group of points, one per lane (T = a packet in
+// memory, or a register while the outputs are read from the jet):
 //   order 1  the acceleration;
 //   order 2  the acceleration and its Jacobian;
 //   order 3  both, and the adjoint gradient and adjoint Hessian for the
