@@ -8,7 +8,7 @@
 #include <string>
 
 #include "taylor_jet.hpp"
-#include "wide_registers.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris_bench {
 namespace {

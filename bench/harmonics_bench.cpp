@@ -38,7 +38,7 @@
 #include "classic_vw_jacobian.hpp"
 #include "harmonics_model.hpp"
 #include "speed_table.hpp"
-#include "wide_registers.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris_bench {
 namespace {

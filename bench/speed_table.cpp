@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "wide_registers.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris_bench {
 namespace {

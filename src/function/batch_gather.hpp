@@ -34,25 +34,4 @@ inline void gather(const double* source, const std::int32_t* indices, std::int32
   }
 }
 
-// Lanes of a packet (LanePacket: 4, WidePacket: 8).
-template <class Packet>
-constexpr int lane_count = static_cast<int>(sizeof(Packet::lane) / sizeof(double));
-
-// Points first, first + 1, ... into lanes 0, 1, ... of three packets.
-template <class Packet>
-inline void gather_lanes(const double* source, const IndexTable& indices,
-                         const IndexVector& contiguous, std::int32_t first, Packet* lanes) {
-  for (int l = 0; l < lane_count<Packet>; ++l) {
-    double v[3];
-    gather(source, column_of(indices, first + l), contiguous[first + l], v);
-    for (int k = 0; k < 3; ++k) lanes[k].lane[l] = v[k];
-  }
-}
-
-// Lane l of three packets as three contiguous doubles.
-template <class Packet>
-inline void lane_of(const Packet* lanes, int l, double* out) {
-  for (int k = 0; k < 3; ++k) out[k] = lanes[k].lane[l];
-}
-
 }  // namespace velmaris

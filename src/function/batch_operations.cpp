@@ -3,23 +3,19 @@
 #include <cstdint>
 
 #include "batch_gather.hpp"
-#include "group_evaluations.hpp"
 #include "kkt_scatter.hpp"
-#include "point_groups.hpp"
 
 namespace velmaris {
 namespace {
 
-void zero3(double* v) { v[0] = v[1] = v[2] = 0.0; }
-
 // Column j of lambda^T J from an order-2 evaluation's Jacobian: plain
 // products and sums, left to right, written term by term so that the order is
-// fixed. Operation 5 does not use this: its adjoint gradient comes with the
-// order-3 evaluation (Harmonics::acceleration_with_adjoints), rounded there as
-// a fused multiply-add chain along row i, as every other user of that
-// evaluation receives it. Both are the same quantity; they may differ in the
-// last bits, and each operation's bits are pinned as they are, so the two
-// roundings stay apart rather than one being made to imitate the other.
+// fixed. The operation that also adds the adjoint Hessian takes its adjoint
+// gradient from the order-3 evaluation instead, rounded there as a fused
+// multiply-add chain along row i, as every other user of that evaluation
+// receives it (jet_readout.hpp). Both are the same quantity; they may differ
+// in the last bits, and each operation's bits are pinned as they are, so the
+// two roundings stay apart rather than one being made to imitate the other.
 void adjoint_gradient(const double* J, const double* lambda, double* out) {
   for (int j = 0; j < 3; ++j) {
     const double* column = J + 3 * j;
@@ -28,92 +24,57 @@ void adjoint_gradient(const double* J, const double* lambda, double* out) {
   }
 }
 
-// Operation 1.
-class ValuePoints {
- public:
-  ValuePoints(const Harmonics& field, const VectorView<const double>& X,
-              const VectorView<double>& FX, const BatchIndexRecord& record)
-      : field_(field), X_(X.data), FX_(FX.data), record_(record) {}
+void copy3(const double* from, double* to) {
+  for (int k = 0; k < 3; ++k) to[k] = from[k];
+}
 
-  void run_point(std::int32_t p) {
-    double x[3];
+// A batch's points as the group runner reads and writes them
+// (point_groups.hpp): each point's position, and its multipliers, gathered
+// through the batch's index record; its value, and its adjoint gradient when
+// WithGradient, written at the record's offsets; its Jacobian, and at order 3
+// its adjoint Hessian, added into the KKT matrix when WithKkt. A point whose
+// evaluation fails leaves zeros in the outputs it would have written.
+template <int Order, bool WithGradient, bool WithKkt>
+class BatchPoints {
+ public:
+  static constexpr int order = Order;
+
+  BatchPoints(const VectorView<const double>& X, const VectorView<const double>& L,
+              const VectorView<double>& FX, const VectorView<double>& AGX, const KktTarget* kkt,
+              const BatchIndexRecord& record)
+      : X_(X.data), L_(L.data), FX_(FX.data), AGX_(AGX.data), kkt_(kkt), record_(record) {}
+
+  void read(std::int32_t p, double* x, double* lambda) const {
     gather(X_, column_of(record_.input_indices, p), record_.input_contiguous[p], x);
-    double* fx = FX_ + record_.output_offsets[p];
-    zero3(fx);
-    const Eigen::Vector3d a = field_.acceleration(x);
-    fx[0] = a[0];
-    fx[1] = a[1];
-    fx[2] = a[2];
+    if (Order == 3) read_multipliers(p, lambda);
   }
 
-  template <class Packet>
-  void run_group(const FieldColumns& columns, std::int32_t first, const Packet* x) {
-    Packet a[3];
-    groups::acceleration(columns, x, a);
-    for (int l = 0; l < lane_count<Packet>; ++l)
-      lane_of(a, l, FX_ + record_.output_offsets[first + l]);
-  }
-
- private:
-  const Harmonics& field_;
-  const double* X_;
-  double* FX_;
-  const BatchIndexRecord& record_;
-};
-
-// Operations 2 to 4, all from order-2 evaluations: values, then the adjoint
-// gradient when WithGradient, then the Jacobian scatter when WithJacobian.
-template <bool WithGradient, bool WithJacobian>
-class JacobianPoints {
- public:
-  JacobianPoints(const Harmonics& field, const VectorView<const double>& X,
-                 const VectorView<const double>& L, const VectorView<double>& FX,
-                 const VectorView<double>& AGX, const KktTarget* kkt,
-                 const BatchIndexRecord& record)
-      : field_(field), X_(X.data), L_(L.data), FX_(FX.data), AGX_(AGX.data), kkt_(kkt),
-        record_(record) {}
-
-  void run_point(std::int32_t p) {
-    double x[3];
+  void write(std::int32_t p, const FieldOutputs<Order, double>& out) const {
     double lambda[3];
-    double J[9];
-    gather(X_, column_of(record_.input_indices, p), record_.input_contiguous[p], x);
-    if (WithGradient)
-      gather(L_, column_of(record_.multiplier_indices, p), record_.multiplier_contiguous[p],
-             lambda);
-    double* fx = FX_ + record_.output_offsets[p];
-    zero3(fx);
-    double* agx = WithGradient ? AGX_ + record_.gradient_offsets[p] : nullptr;
-    if (WithGradient) zero3(agx);
-    field_.acceleration_with_jacobian(x, VectorView<double>{fx, 3}, J);
-    if (WithGradient) adjoint_gradient(J, lambda, agx);
-    if (WithJacobian) scatter_jacobian(*kkt_, record_, p, J);
-  }
-
-  template <class Packet>
-  void run_group(const FieldColumns& columns, std::int32_t first, const Packet* x) {
-    Packet lambda[3];
-    if (WithGradient)
-      gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
-    Packet a[3];
-    Packet J_lanes[9];
-    groups::acceleration_with_jacobian(columns, x, a, J_lanes);
-    for (int l = 0; l < lane_count<Packet>; ++l) {
-      const std::int32_t p = first + l;
-      lane_of(a, l, FX_ + record_.output_offsets[p]);
-      double J[9];
-      for (int e = 0; e < 9; ++e) J[e] = J_lanes[e].lane[l];
-      if (WithGradient) {
-        double point_lambda[3];
-        lane_of(lambda, l, point_lambda);
-        adjoint_gradient(J, point_lambda, AGX_ + record_.gradient_offsets[p]);
-      }
-      if (WithJacobian) scatter_jacobian(*kkt_, record_, p, J);
+    if (Order == 2 && WithGradient) read_multipliers(p, lambda);
+    copy3(out.acceleration(), FX_ + record_.output_offsets[p]);
+    if constexpr (Order == 3) {
+      copy3(out.adjoint_gradient(), AGX_ + record_.gradient_offsets[p]);
+      scatter_jacobian_and_hessian(*kkt_, record_, p, out.jacobian(), out.adjoint_hessian());
+    } else if constexpr (Order == 2) {
+      if (WithGradient)
+        adjoint_gradient(out.jacobian(), lambda, AGX_ + record_.gradient_offsets[p]);
+      if (WithKkt) scatter_jacobian(*kkt_, record_, p, out.jacobian());
     }
   }
 
+  void fail(std::int32_t p) const {
+    const double zero[3] = {0.0, 0.0, 0.0};
+    copy3(zero, FX_ + record_.output_offsets[p]);
+    if (WithGradient) copy3(zero, AGX_ + record_.gradient_offsets[p]);
+  }
+
  private:
-  const Harmonics& field_;
+  void read_multipliers(std::int32_t p, double* lambda) const {
+    gather(L_, column_of(record_.multiplier_indices, p), record_.multiplier_contiguous[p],
+           lambda);
+  }
+
   const double* X_;
   const double* L_;
   double* FX_;
@@ -122,91 +83,41 @@ class JacobianPoints {
   const BatchIndexRecord& record_;
 };
 
-// The loop of operation 5 over one set of scratch buffers. The scratch is
-// shared by the whole range, so one range runs on one thread.
-class AdjointPointRange {
- public:
-  AdjointPointRange(const Harmonics& field, const VectorView<const double>& X,
-                    const VectorView<const double>& L, const VectorView<double>& FX,
-                    const VectorView<double>& AGX, const KktTarget& kkt,
-                    const BatchIndexRecord& record)
-      : field_(field), X_(X.data), L_(L.data), FX_(FX.data), AGX_(AGX.data), kkt_(kkt),
-        record_(record) {}
-
-  void run_point_range(std::int32_t first, std::int32_t last) {
-    run_in_groups(*this, field_, X_, record_, first, last);
-  }
-
-  void run_point(std::int32_t p) {
-    gather(X_, column_of(record_.input_indices, p), record_.input_contiguous[p], x_);
-    gather(L_, column_of(record_.multiplier_indices, p), record_.multiplier_contiguous[p],
-           lambda_);
-    double* fx = FX_ + record_.output_offsets[p];
-    double* agx = AGX_ + record_.gradient_offsets[p];
-    zero3(fx);
-    zero3(agx);
-    for (int i = 0; i < 9; ++i) J_[i] = H_[i] = 0.0;
-    field_.acceleration_with_adjoints(x_, VectorView<double>{fx, 3}, J_,
-                                      VectorView<double>{agx, 3}, H_, lambda_);
-    scatter_jacobian_and_hessian(kkt_, record_, p, J_, H_);
-  }
-
-  template <class Packet>
-  void run_group(const FieldColumns& columns, std::int32_t first, const Packet* x) {
-    Packet lambda[3], a[3], g[3], J[9], H[9];
-    gather_lanes(L_, record_.multiplier_indices, record_.multiplier_contiguous, first, lambda);
-    groups::acceleration_with_adjoints(columns, x, lambda, a, J, g, H);
-    for (int l = 0; l < lane_count<Packet>; ++l) {
-      const std::int32_t p = first + l;
-      lane_of(a, l, FX_ + record_.output_offsets[p]);
-      lane_of(g, l, AGX_ + record_.gradient_offsets[p]);
-      for (int e = 0; e < 9; ++e) {
-        J_[e] = J[e].lane[l];
-        H_[e] = H[e].lane[l];
-      }
-      scatter_jacobian_and_hessian(kkt_, record_, p, J_, H_);
-    }
-  }
-
- private:
-  const Harmonics& field_;
-  const double* X_;
-  const double* L_;
-  double* FX_;
-  double* AGX_;
-  KktTarget kkt_;
-  const BatchIndexRecord& record_;
-  double x_[3];
-  double lambda_[3];
-  double J_[9];
-  double H_[9];
-};
+// Every point of the batch, in ascending order.
+template <class Points>
+void run_batch(const Harmonics& field, Points points, const BatchIndexRecord& record) {
+  field.evaluate_points(points, 0, record.point_count);
+}
 
 }  // namespace
 
+// The values alone: order-1 evaluations.
 void batch_value(const Harmonics& field, const VectorView<const double>& X,
                  const VectorView<double>& FX, const BatchIndexRecord& record) {
-  ValuePoints points(field, X, FX, record);
-  run_in_groups(points, field, X.data, record, 0, record.point_count);
+  run_batch(field, BatchPoints<1, false, false>(X, {nullptr, 0}, FX, {nullptr, 0}, nullptr, record),
+            record);
 }
 
+// Values and adjoint gradients, the gradients from the Jacobians of order-2
+// evaluations.
 void batch_value_gradient(const Harmonics& field, const VectorView<const double>& X,
                           const VectorView<const double>& L, const VectorView<double>& FX,
                           const VectorView<double>& AGX, const BatchIndexRecord& record) {
-  JacobianPoints<true, false> points(field, X, L, FX, AGX, nullptr, record);
-  run_in_groups(points, field, X.data, record, 0, record.point_count);
+  run_batch(field, BatchPoints<2, true, false>(X, L, FX, AGX, nullptr, record), record);
 }
 
+// Values, and the Jacobians of order-2 evaluations added into the KKT matrix.
 void batch_value_jacobian(const Harmonics& field, const VectorView<const double>& X,
                           const VectorView<double>& FX, KktMatrix& kkt,
                           const VectorView<const std::int32_t>& kkt_locations,
                           const VectorView<const std::int32_t>& column_lock_index,
                           ColumnMutexes& column_mutexes, const BatchIndexRecord& record) {
   const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
-  JacobianPoints<false, true> points(field, X, {nullptr, 0}, FX, {nullptr, 0}, &target, record);
-  run_in_groups(points, field, X.data, record, 0, record.point_count);
+  run_batch(field, BatchPoints<2, false, true>(X, {nullptr, 0}, FX, {nullptr, 0}, &target, record),
+            record);
 }
 
+// Values, adjoint gradients and Jacobians, all from order-2 evaluations.
 void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<const double>& X,
                                    const VectorView<const double>& L,
                                    const VectorView<double>& FX, const VectorView<double>& AGX,
@@ -215,20 +126,19 @@ void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<cons
                                    const VectorView<const std::int32_t>& column_lock_index,
                                    ColumnMutexes& column_mutexes, const BatchIndexRecord& record) {
   const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
-  JacobianPoints<true, true> points(field, X, L, FX, AGX, &target, record);
-  run_in_groups(points, field, X.data, record, 0, record.point_count);
+  run_batch(field, BatchPoints<2, true, true>(X, L, FX, AGX, &target, record), record);
 }
 
+// Values, adjoint gradients, and Jacobians with adjoint Hessians added into
+// the KKT matrix, all from order-3 evaluations.
 void batch_value_gradient_jacobian_hessian(
     const Harmonics& field, const VectorView<const double>& X, const VectorView<const double>& L,
     const VectorView<double>& FX, const VectorView<double>& AGX, KktMatrix& kkt,
     const VectorView<const std::int32_t>& kkt_locations,
     const VectorView<const std::int32_t>& column_lock_index, ColumnMutexes& column_mutexes,
     const BatchIndexRecord& record) {
-  AdjointPointRange range(field, X, L, FX, AGX,
-                          kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes),
-                          record);
-  range.run_point_range(0, record.point_count);
+  const KktTarget target = kkt_target(kkt, kkt_locations, column_lock_index, column_mutexes);
+  run_batch(field, BatchPoints<3, true, true>(X, L, FX, AGX, &target, record), record);
 }
 
 void fill_kkt_pattern(const VectorView<std::int32_t>& rows,

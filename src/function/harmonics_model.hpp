@@ -88,6 +88,16 @@ struct SizableOperations : Next, virtual ASSET::SizableSpec::Concept {
   bool sizable_flag() const override { return true; }
 };
 
+inline void copy_vector(const double* from, const VectorView<double>& to) {
+  for (int i = 0; i < 3; ++i) to[i] = from[i];
+}
+
+// A column-major 3 x 3 matrix into a matrix view.
+inline void copy_matrix(const double* from, const MatrixView& to) {
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) to(i, j) = from[i + 3 * j];
+}
+
 template <class Next>
 struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>::Concept {
   using Next::Next;
@@ -101,29 +111,41 @@ struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>:
   bool wrapper_flag() const override { return false; }
   void set_held_flag(bool flag) override { this->held.held_flag = flag; }
 
+  // One point: the field's outputs into the toolkit's views, written only
+  // once the evaluation has succeeded; only the views' element pointers and
+  // column strides are read.
   void evaluate(const VectorView<const double>& x, const VectorView<double>& fx) const override {
-    const Eigen::Vector3d a = this->held.acceleration(x);
+    const Eigen::Vector3d a = this->held.acceleration(x.data);
     for (int k = 0; k < 3; ++k) fx[k] = a[k];
-  }
-  void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
-                      const LaneVectorView<LanePacket>& fx) const override {
-    this->held.acceleration(x.data, fx.data);
   }
   void evaluate_jacobian(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx) const override {
-    this->held.acceleration_with_jacobian(x, fx, jx);
-  }
-  void evaluate_jacobian_lanes(const LaneVectorView<const LanePacket>& x,
-                               const LaneVectorView<LanePacket>& fx,
-                               const LaneMatrixView& jx) const override {
-    this->held.acceleration_with_jacobian(x.data, fx.data, jx);
+    double a[3], J[9];
+    this->held.acceleration_with_jacobian(x.data, a, J);
+    copy_vector(a, fx);
+    copy_matrix(J, jx);
   }
   void evaluate_adjoints(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx, const VectorView<double>& adjoint_gradient,
                          const MatrixView& adjoint_hessian,
                          const VectorView<const double>& multipliers) const override {
-    this->held.acceleration_with_adjoints(x, fx, jx, adjoint_gradient, adjoint_hessian,
-                                          multipliers);
+    double a[3], J[9], g[3], H[9];
+    this->held.acceleration_with_adjoints(x.data, a, J, g, H, multipliers.data);
+    copy_vector(a, fx);
+    copy_matrix(J, jx);
+    copy_vector(g, adjoint_gradient);
+    copy_matrix(H, adjoint_hessian);
+  }
+
+  // Four points, one per lane.
+  void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
+                      const LaneVectorView<LanePacket>& fx) const override {
+    this->held.acceleration(x.data, fx.data);
+  }
+  void evaluate_jacobian_lanes(const LaneVectorView<const LanePacket>& x,
+                               const LaneVectorView<LanePacket>& fx,
+                               const LaneMatrixView& jx) const override {
+    this->held.acceleration_with_jacobian(x.data, fx.data, jx);
   }
   void evaluate_adjoints_lanes(const LaneVectorView<const LanePacket>& x,
                                const LaneVectorView<LanePacket>& fx, const LaneMatrixView& jx,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "packets.hpp"
+
 namespace velmaris {
 
 // A vector passed by reference. Only the element pointer is read; the elements
@@ -33,14 +35,6 @@ static_assert(offsetof(MatrixView, rows) == 8);
 static_assert(offsetof(MatrixView, cols) == 16);
 static_assert(offsetof(MatrixView, col_stride) == 24);
 static_assert(sizeof(MatrixView) == 32);
-
-// One scalar for four independent points, lanes 0 to 3. A lane vector of three
-// components is three consecutive packets.
-struct alignas(32) LanePacket {
-  double lane[4];
-};
-
-static_assert(sizeof(LanePacket) == 32 && alignof(LanePacket) == 32);
 
 // A lane vector passed by reference: the record starts with the pointer to its
 // three packets, and only that pointer is read.

@@ -1,6 +1,8 @@
 #pragma once
 // One spherical-harmonic gravity field: fully normalised coefficients and the
-// truncation of the sum, validated once at construction.
+// truncation of the sum, validated once at construction, and the one face of
+// the evaluations: one point, four points in lanes, or any run of points
+// through the group runner (point_groups.hpp).
 
 #include <cstdint>
 
@@ -8,6 +10,7 @@
 
 #include "argument_records.hpp"
 #include "field_columns.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris {
 
@@ -31,50 +34,39 @@ struct Harmonics {
   Harmonics(Harmonics&& other) noexcept;
   Harmonics& operator=(Harmonics&& other) noexcept;
 
-  // Acceleration: the gradient of the potential (order-1 jets).
-  Eigen::Vector3d acceleration(const double* position) const;
-  Eigen::Vector3d acceleration(const VectorView<const double>& position) const;
+  // One evaluation in two forms: one point, three doubles in and out with
+  // matrices of nine column-major; and four points, one per lane of the
+  // packets, through the group runner. One point's outputs are overwritten
+  // only once its evaluation has succeeded; a failing lane leaves the lanes
+  // before it written and the rest untouched. A rejected position throws
+  // std::invalid_argument.
 
-  // Four points, one per lane: lane l of the acceleration packets is
-  // acceleration(point l). When every lane passes the radius test the four run
-  // as one pass; otherwise lane by lane, so that the lanes before a failing one
-  // are written and the rest are untouched.
+  // The acceleration: the gradient of the potential (order-1 jets).
+  Eigen::Vector3d acceleration(const double* position) const;
   void acceleration(const LanePacket* position, LanePacket* acceleration) const;
 
-  // Acceleration and its 3 x 3 Jacobian, column-major (order-2 jets).
-  // Outputs are overwritten only once the evaluation has succeeded.
-  void acceleration_with_jacobian(const double* position, const VectorView<double>& acceleration,
-                                  double* jacobian) const;
+  // The acceleration and its Jacobian (order-2 jets).
   void acceleration_with_jacobian(const double* position, double* acceleration,
                                   double* jacobian) const;
-  void acceleration_with_jacobian(const VectorView<const double>& position,
-                                  const VectorView<double>& acceleration,
-                                  const MatrixView& jacobian) const;
   void acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
                                   const LaneMatrixView& jacobian) const;
 
-  // Acceleration, Jacobian, adjoint gradient and adjoint Hessian for the
-  // multipliers, from one order-3 evaluation.
-  void acceleration_with_adjoints(const double* position, const VectorView<double>& acceleration,
-                                  double* jacobian, const VectorView<double>& adjoint_gradient,
-                                  double* adjoint_hessian, const double* multipliers) const;
+  // The acceleration, its Jacobian, and the adjoint gradient and adjoint
+  // Hessian for the multipliers (order-3 jets).
   void acceleration_with_adjoints(const double* position, double* acceleration, double* jacobian,
                                   double* adjoint_gradient, double* adjoint_hessian,
                                   const double* multipliers) const;
-  void acceleration_with_adjoints(const VectorView<const double>& position,
-                                  const VectorView<double>& acceleration,
-                                  const MatrixView& jacobian,
-                                  const VectorView<double>& adjoint_gradient,
-                                  const MatrixView& adjoint_hessian,
-                                  const VectorView<const double>& multipliers) const;
   void acceleration_with_adjoints(const LanePacket* position, LanePacket* acceleration,
                                   const LaneMatrixView& jacobian, LanePacket* adjoint_gradient,
                                   const LaneMatrixView& adjoint_hessian,
                                   const LanePacket* multipliers) const;
-};
 
-// Whether all four lanes of a lane position pass the radius test, so that a
-// four-lane evaluation of it cannot fail.
-bool radii_valid(const LanePacket* position);
+  // Points first .. last - 1 of `points`, as the group runner describes them
+  // (point_groups.hpp).
+  template <class Points>
+  void evaluate_points(Points& points, std::int32_t first, std::int32_t last) const {
+    run_point_groups(columns(), points, first, last);
+  }
+};
 
 }  // namespace velmaris

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "field_outputs.hpp"
 #include "kernel_namespace.hpp"
 #include "taylor_jet.hpp"
 
@@ -46,51 +47,37 @@ inline T read(const TaylorJet<K, T>& jet, const CoefficientReadout& r) {
   return Lane<T>::mul(Lane<T>::set1(r.weight), jet.c[r.index]);
 }
 
-// Acceleration (coefficients 1 to 3) and Jacobian, the Hessian of U,
-// column-major, of one jet of order 2 or more, lane by lane.
-template <class T>
-struct AccelerationJacobian {
-  T acceleration[3];
-  T jacobian[9];
-
-  template <int K>
-  explicit AccelerationJacobian(const TaylorJet<K, T>& u) {
+// The outputs of a jet of order K >= Order, lane by lane (field_outputs.hpp):
+// the acceleration is coefficients 1 to 3; the Jacobian, the Hessian of U,
+// the second-order readout. The adjoint gradient for the multipliers lambda
+// is a fused multiply-add chain along row i of the Jacobian, the adjoint
+// Hessian one along the third-order readout; lambda is read at order 3 only.
+// (The batch operations that have only an order-2 Jacobian round the adjoint
+// gradient their own way: batch_operations.cpp says why the two stay apart.)
+template <int Order, int K, class T>
+FieldOutputs<Order, T> read_outputs(const TaylorJet<K, T>& u, const T* lambda) {
+  static_assert(K >= Order, "the jet's order bounds what it gives");
+  using L = Lane<T>;
+  FieldOutputs<Order, T> out;
+  for (int i = 0; i < 3; ++i) out.acceleration()[i] = u.c[1 + i];
+  if constexpr (Order >= 2) {
     for (int i = 0; i < 3; ++i) {
-      acceleration[i] = u.c[1 + i];
-      for (int j = 0; j < 3; ++j) jacobian[i + 3 * j] = read(u, second_readout[i][j]);
-    }
-  }
-};
-
-// Acceleration, Jacobian, adjoint gradient and adjoint Hessian of an order-3
-// jet for the multipliers lambda, lane by lane. The adjoint gradient is a
-// fused multiply-add chain along row i of the Jacobian; the batch operations
-// that have only an order-2 Jacobian round it their own way
-// (batch_operations.cpp says why the two stay apart).
-template <class T>
-struct AdjointResults {
-  T acceleration[3];
-  T jacobian[9];
-  T adjoint_gradient[3];
-  T adjoint_hessian[9];
-
-  AdjointResults(const TaylorJet<3, T>& u, const T* lambda) {
-    using L = Lane<T>;
-    for (int i = 0; i < 3; ++i) {
-      acceleration[i] = u.c[1 + i];
       T gradient = L::zero();
       for (int j = 0; j < 3; ++j) {
         const T J = read(u, second_readout[i][j]);
-        jacobian[i + 3 * j] = J;
-        gradient = L::fmadd(J, lambda[j], gradient);
-        T H = L::zero();
-        for (int l = 0; l < 3; ++l) H = L::fmadd(lambda[l], read(u, third_readout[i][j][l]), H);
-        adjoint_hessian[i + 3 * j] = H;
+        out.jacobian()[i + 3 * j] = J;
+        if constexpr (Order == 3) {
+          gradient = L::fmadd(J, lambda[j], gradient);
+          T H = L::zero();
+          for (int l = 0; l < 3; ++l) H = L::fmadd(lambda[l], read(u, third_readout[i][j][l]), H);
+          out.adjoint_hessian()[i + 3 * j] = H;
+        }
       }
-      adjoint_gradient[i] = gradient;
+      if constexpr (Order == 3) out.adjoint_gradient()[i] = gradient;
     }
   }
-};
+  return out;
+}
 
 }  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -53,12 +53,13 @@
 // of correctly rounded operations (the same fused multiply-adds, the same
 // order of sums), so every instance gives the same bits: lane l of an
 // eight-point evaluation equals the four-point and the one-point evaluation
-// of point l. Both kernels run under the driver below: the multi-point
-// kernel (potential_kernel.hpp) one column at a time; the one-point kernel
-// (column_pair_recursion.hpp), which has too few lanes to fill a register with
-// one column, two columns side by side, holding the second column's terms
-// back until the first's are summed: the same sum in the same order, the same
-// bits.
+// of point l. Both kernels run under the driver below: the kernel of several
+// points (lane_potential_kernel.hpp) one column at a time; the one-point
+// kernel (column_pair_potential_kernel.hpp), which has too few lanes to fill
+// a register with one column, two columns side by side, holding the second
+// column's terms back until the first's are summed: the same sum in the same
+// order, the same bits. All of it is entered through potential_jet
+// (potential_jet.hpp).
 //
 // The driver
 // ----------
@@ -66,24 +67,29 @@
 // vertical steps n = m + 1 .. degree, adding each term (n, m) with n >= 2 as
 // soon as V(n, m), W(n, m) exist.
 //
-// A kernel holds the jets and does the arithmetic:
+// A kernel holds the jets and does the arithmetic. A pass runs one column,
+// or two side by side, the second one degree ahead of the first:
+//   can_pair(length)            whether a second column may join a first of
+//                               `length` vertical steps
 //   sectoral_step(f)            V, W of order m - 1 -> order m
-//   start_column<0>()           the column of order m starts at V(m, m), W(m, m)
-//   vertical_step<Slot>(a, b)   degree n - 1 -> n
-//   add_terms<Slot>(C, S)       U += C V(n, m), then += S W(n, m)
-//   end_pass()                  the pass of columns is over
+//   start_column<Column>()      column 0 of the pass (order m) starts at
+//                               V(m, m), W(m, m); column 1 (order m + 1) after
+//                               one more sectoral step
+//   vertical_step<Slot>(a, b, a', b')
+//                               degree n - 1 -> n, with each column's factors
+//   add_terms<Slot>(pass, n, first, second)
+//                               U += C V(n, m), then += S W(n, m), when
+//                               `first`; the second column's term of degree
+//                               n + 1, when `second`, joins U only after every
+//                               term of the first column
+//   end_pass()                  the pass is over
 // The column keeps two degrees in two slots. The current degree is in `Slot`;
 // a vertical step writes the new degree over the older one, in the other
 // slot, so no jet is ever copied from one slot to the other. Slots are
 // template arguments so that each kernel can address them at compile time.
-//
-// A kernel whose `pairs_columns` is true may run two columns in one pass, the
-// second one degree ahead of the first: after start_column<0>() it takes one
-// more sectoral step and start_column<1>(), each vertical step gets both
-// columns' factors, and add_terms gets the pass and which of its two terms
-// exist (the second column's term of degree n + 1 while the first is at n);
-// the kernel must add the second column's terms after the first's, at
-// end_pass().
+// The kernel of several points never pairs (its registers are full with one
+// column), and the one-point kernel pairs while the second column's terms fit
+// its buffer (column_pair_potential_kernel.hpp).
 
 #include <algorithm>
 #include <cstdint>
@@ -111,13 +117,9 @@ namespace detail {
 // degree n + 1 (up to the degree of the field).
 template <int Slot, class Kernel>
 VELMARIS_ALWAYS_INLINE void add_terms(Kernel& kernel, const ColumnPass& pass, std::int32_t n) {
-  if constexpr (!Kernel::pairs_columns) {
-    if (n >= 2) kernel.template add_terms<Slot>(pass.C[0][n], pass.S[0][n]);
-  } else {
-    const bool first = n >= 2;
-    const bool second = pass.pair && n + 1 >= 2 && n + 1 <= pass.degree;
-    if (first || second) kernel.template add_terms<Slot>(pass, n, first, second);
-  }
+  const bool first = n >= 2;
+  const bool second = pass.pair && n + 1 >= 2 && n + 1 <= pass.degree;
+  if (first || second) kernel.template add_terms<Slot>(pass, n, first, second);
 }
 
 // Step `Step` (0 to 3) of a block of four vertical steps: the first column
@@ -128,11 +130,8 @@ VELMARIS_ALWAYS_INLINE void vertical_block_step(Kernel& kernel, const ColumnPass
                                                 const VerticalFactorBlock& second_factors,
                                                 std::int32_t first) {
   constexpr int current = Step & 1;
-  if constexpr (!Kernel::pairs_columns)
-    kernel.template vertical_step<current>(factors.a[Step], factors.b[Step]);
-  else
-    kernel.template vertical_step<current>(factors.a[Step], factors.b[Step],
-                                           second_factors.a[Step], second_factors.b[Step]);
+  kernel.template vertical_step<current>(factors.a[Step], factors.b[Step],
+                                         second_factors.a[Step], second_factors.b[Step]);
   add_terms<1 - current>(kernel, pass, first + Step);
 }
 
@@ -169,13 +168,10 @@ VELMARIS_ALWAYS_INLINE void run_potential_recursion(const FieldColumns& field, K
   for (std::int32_t m = 0; m <= field.order;) {
     if (m >= 1) kernel.sectoral_step(sectoral_factor(m));
     kernel.template start_column<0>();
-    bool pair = false;
-    if constexpr (Kernel::pairs_columns) {
-      pair = m + 1 <= field.order && kernel.can_pair(field.degree - m);
-      if (pair) {
-        kernel.sectoral_step(sectoral_factor(m + 1));
-        kernel.template start_column<1>();
-      }
+    const bool pair = m + 1 <= field.order && kernel.can_pair(field.degree - m);
+    if (pair) {
+      kernel.sectoral_step(sectoral_factor(m + 1));
+      kernel.template start_column<1>();
     }
     const double* C = field.C + m * stride;
     const double* S = field.S + m * stride;

@@ -42,5 +42,18 @@ inline bool radii_valid(__m256d x, __m256d y, __m256d z) {
   return _mm256_movemask_pd(valid) == 0xF;
 }
 
+// Whether every lane of a position of packets (x, y, z) passes, four lanes at
+// a time in AVX2 registers whatever the packet's width, so that a group
+// evaluation of it cannot fail.
+template <class Packet>
+inline bool radii_valid(const Packet* position) {
+  for (int l = 0; l < Packet::width; l += 4) {
+    if (!radii_valid(_mm256_loadu_pd(position[0].lane + l), _mm256_loadu_pd(position[1].lane + l),
+                     _mm256_loadu_pd(position[2].lane + l)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

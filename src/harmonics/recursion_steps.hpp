@@ -1,8 +1,8 @@
 #pragma once
 // The two steps of the recursion on jets of V and W together (any layout of
-// vw_quantities.hpp), shared by every kernel: the multi-point kernel
-// (potential_kernel.hpp) and the one-point kernel, which runs two columns side
-// by side (column_pair_recursion.hpp).
+// vw_quantities.hpp), shared by every kernel: the kernel of several points
+// (lane_potential_kernel.hpp) and the one-point kernel, which runs two
+// columns side by side (column_pair_potential_kernel.hpp).
 
 #include "compiler_hints.hpp"
 #include "kernel_namespace.hpp"

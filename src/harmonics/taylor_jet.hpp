@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "kernel_namespace.hpp"
-#include "lane_arithmetic.hpp"
+#include "packet_math_avx2.hpp"
 
 namespace velmaris {
 inline namespace VELMARIS_KERNELS {

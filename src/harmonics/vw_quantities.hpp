@@ -4,15 +4,14 @@
 // coefficients carry both, in one of three layouts:
 //   VWPair<T>  V and W in two registers of the lane type T, one point per
 //              lane (T = double, __m256d: four points, __m512d: eight);
-//   __m512d    V of four points in the lower half, their W in the upper;
-//   __m128d    one point's V in lane 0, its W in lane 1.
+//   __m512d    V of four points in the lower half, their W in the upper
+//              (packet_math_avx512.hpp);
+//   __m128d    one point's V in lane 0, its W in lane 1 (packet_math_avx2.hpp).
 // VW<Q> says, for a layout Q, what the steps need beyond the arithmetic of
 // lane_arithmetic.hpp: the lane type of the factor jets (XR, YR, ZR, rho) that
 // multiply it, the lane type of the sum U, and the few moves between V and W.
 // Every lane performs the one-point chain of operations, so every layout gives
 // the same bits.
-
-#include <immintrin.h>
 
 #include "kernel_namespace.hpp"
 #include "lane_arithmetic.hpp"
@@ -61,41 +60,6 @@ struct VW<VWPair<T>> {
   static Q coefficients(double C, double S) { return {Lane<T>::set1(C), Lane<T>::set1(S)}; }
   static Sum v_part(Q q) { return q.v; }
   static Sum w_part(Q q) { return q.w; }
-};
-
-#ifdef __AVX512F__
-template <>
-struct VW<__m512d> {
-  using Q = __m512d;
-  using Factor = __m512d;  // the four points' factors in both halves
-  using Sum = __m256d;
-  static Factor factor(__m256d points) {
-    const __m512d low = _mm512_zextpd256_pd512(points);
-    return _mm512_shuffle_f64x2(low, low, 0x44);  // 256-bit halves: low, low
-  }
-  static Q v_only(__m256d v) { return _mm512_zextpd256_pd512(v); }
-  static Q swap_v_and_w(Q q) { return _mm512_shuffle_f64x2(q, q, 0x4E); }
-  static Q subtract_add(Q x, Q y) { return _mm512_mask_add_pd(_mm512_sub_pd(x, y), 0xF0, x, y); }
-  static Q coefficients(double C, double S) {
-    return _mm512_mask_blend_pd(0xF0, _mm512_set1_pd(C), _mm512_set1_pd(S));
-  }
-  static Sum v_part(Q q) { return _mm512_castpd512_pd256(q); }
-  static Sum w_part(Q q) { return _mm512_extractf64x4_pd(q, 1); }
-};
-#endif
-
-template <>
-struct VW<__m128d> {
-  using Q = __m128d;
-  using Factor = __m128d;  // the point's factor in both lanes
-  using Sum = double;
-  static Factor factor(double point) { return _mm_set1_pd(point); }
-  static Q v_only(double v) { return _mm_set_sd(v); }
-  static Q swap_v_and_w(Q q) { return _mm_permute_pd(q, 0b01); }
-  static Q subtract_add(Q x, Q y) { return _mm_addsub_pd(x, y); }
-  static Q coefficients(double C, double S) { return _mm_setr_pd(C, S); }
-  static Sum v_part(Q q) { return _mm_cvtsd_f64(q); }
-  static Sum w_part(Q q) { return _mm_cvtsd_f64(_mm_unpackhi_pd(q, q)); }
 };
 
 }  // namespace VELMARIS_KERNELS

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wide_registers.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris_test {
 

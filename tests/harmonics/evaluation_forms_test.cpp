@@ -1,6 +1,8 @@
-// The argument forms of the three evaluations: same results in every form,
-// outputs written exactly where their records say and nowhere else, and left
-// alone when the position is rejected.
+// The two forms of the three evaluations, one point and four points in
+// lanes: same results in both, outputs written exactly where their records say
+// and nowhere else, and left alone when the position is rejected. (The
+// toolkit's vector and matrix views are the model's to fill: its tests cover
+// them.)
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,8 @@
 #include <vector>
 
 #include "argument_records.hpp"
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "harmonics.hpp"
 #include "random_fields.hpp"
 
@@ -21,8 +24,6 @@ namespace {
 using velmaris::Harmonics;
 using velmaris::LaneMatrixView;
 using velmaris::LanePacket;
-using velmaris::MatrixView;
-using velmaris::VectorView;
 using namespace velmaris_test;
 
 // Prefilled into every output so that untouched elements can be recognised.
@@ -52,45 +53,6 @@ AdjointResult local_adjoints(const Harmonics& field, const Eigen::Vector3d& p,
   field.acceleration_with_adjoints(p.data(), r.a, r.J, r.g, r.H, lambda.data());
   return r;
 }
-
-// A column-major 3 x 3 matrix in storage with a column stride above 3.
-struct StridedMatrix {
-  std::int64_t stride;
-  std::vector<double> storage;
-  explicit StridedMatrix(std::int64_t s) : stride(s), storage(3 * s, sentinel) {}
-  MatrixView view() { return {storage.data(), 3, 3, stride}; }
-  // Matrix elements equal to `expected` (column-major 3 x 3), every other
-  // element of the storage still the sentinel.
-  ::testing::AssertionResult holds(const double* expected) const {
-    for (std::int64_t k = 0; k < std::int64_t(storage.size()); ++k) {
-      const std::int64_t i = k % stride, j = k / stride;
-      const double want = i < 3 ? expected[i + 3 * j] : sentinel;
-      if (bits_of(storage[k]) != bits_of(want)) {
-        return ::testing::AssertionFailure() << "storage element " << k << " (row " << i
-                                             << ", column " << j << ") is " << describe(storage[k])
-                                             << " instead of " << describe(want);
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-};
-
-// A vector output with room behind its three elements.
-struct PaddedVector {
-  std::vector<double> storage = std::vector<double>(6, sentinel);
-  VectorView<double> view() { return {storage.data(), 3}; }
-  ::testing::AssertionResult holds(const double* expected) const {
-    for (int k = 0; k < 6; ++k) {
-      const double want = k < 3 ? expected[k] : sentinel;
-      if (bits_of(storage[k]) != bits_of(want)) {
-        return ::testing::AssertionFailure()
-               << "element " << k << " is " << describe(storage[k]) << " instead of "
-               << describe(want);
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-};
 
 void set_lane(LanePacket* vector, int lane, const Eigen::Vector3d& value) {
   for (int k = 0; k < 3; ++k) vector[k].lane[lane] = value[k];
@@ -144,37 +106,7 @@ class EvaluationForms : public ::testing::Test {
 
 // --- Acceleration ------------------------------------------------------------
 
-TEST_F(EvaluationForms, AccelerationFromPointerAndViewAgree) {
-  for (const Eigen::Vector3d& p : test_points(rng, 20)) {
-    const Eigen::Vector3d from_pointer = field.acceleration(p.data());
-    const Eigen::Vector3d from_view = field.acceleration(VectorView<const double>{p.data(), 3});
-    EXPECT_TRUE(same_bits(from_view.data(), from_pointer.data(), 3));
-  }
-}
-
 // --- Acceleration with Jacobian ----------------------------------------------
-
-TEST_F(EvaluationForms, JacobianSolverAndViewFormsMatchLocalForm) {
-  for (const Eigen::Vector3d& p : test_points(rng, 20)) {
-    const JacobianResult expected = local_jacobian(field, p);
-
-    PaddedVector a;
-    double J[9];
-    std::fill(J, J + 9, sentinel);
-    field.acceleration_with_jacobian(p.data(), a.view(), J);
-    EXPECT_TRUE(a.holds(expected.a)) << "solver form";
-    EXPECT_TRUE(same_bits(J, expected.J, 9)) << "solver form";
-
-    for (std::int64_t stride : {3, 4, 7}) {
-      PaddedVector va;
-      StridedMatrix vJ(stride);
-      field.acceleration_with_jacobian(VectorView<const double>{p.data(), 3}, va.view(),
-                                       vJ.view());
-      EXPECT_TRUE(va.holds(expected.a)) << "view form, stride " << stride;
-      EXPECT_TRUE(vJ.holds(expected.J)) << "view form, stride " << stride;
-    }
-  }
-}
 
 TEST_F(EvaluationForms, JacobianFourLaneFormMatchesSinglePoints) {
   for (int trial = 0; trial < 10; ++trial) {
@@ -222,23 +154,6 @@ TEST_F(EvaluationForms, JacobianRejectedPositionLeavesOutputsUntouched) {
                                         bad_radius_message));
     EXPECT_TRUE(same_bits(a, untouched, 3)) << "local form";
     EXPECT_TRUE(same_bits(J, untouched, 9)) << "local form";
-
-    PaddedVector sa;
-    EXPECT_TRUE(throws_invalid_argument(
-        [&] { field.acceleration_with_jacobian(p.data(), sa.view(), J); }, bad_radius_message));
-    EXPECT_TRUE(sa.holds(untouched)) << "solver form";
-    EXPECT_TRUE(same_bits(J, untouched, 9)) << "solver form";
-
-    PaddedVector va;
-    StridedMatrix vJ(5);
-    EXPECT_TRUE(throws_invalid_argument(
-        [&] {
-          field.acceleration_with_jacobian(VectorView<const double>{p.data(), 3}, va.view(),
-                                           vJ.view());
-        },
-        bad_radius_message));
-    EXPECT_TRUE(va.holds(untouched)) << "view form";
-    EXPECT_TRUE(vJ.holds(untouched)) << "view form";
   }
 }
 
@@ -299,35 +214,6 @@ TEST(EvaluationClosedForms, ZonalDegreeTwoOnTheAxis) {
 }
 
 // --- Acceleration with adjoints ------------------------------------------------
-
-TEST_F(EvaluationForms, AdjointSolverAndViewFormsMatchLocalForm) {
-  for (const Eigen::Vector3d& p : test_points(rng, 20)) {
-    const Eigen::Vector3d lambda = random_multipliers(rng);
-    const AdjointResult expected = local_adjoints(field, p, lambda);
-
-    PaddedVector a, g;
-    double J[9], H[9];
-    std::fill(J, J + 9, sentinel);
-    std::fill(H, H + 9, sentinel);
-    field.acceleration_with_adjoints(p.data(), a.view(), J, g.view(), H, lambda.data());
-    EXPECT_TRUE(a.holds(expected.a)) << "solver form";
-    EXPECT_TRUE(same_bits(J, expected.J, 9)) << "solver form";
-    EXPECT_TRUE(g.holds(expected.g)) << "solver form";
-    EXPECT_TRUE(same_bits(H, expected.H, 9)) << "solver form";
-
-    for (std::int64_t stride : {3, 5, 8}) {
-      PaddedVector va, vg;
-      StridedMatrix vJ(stride), vH(stride + 1);
-      field.acceleration_with_adjoints(VectorView<const double>{p.data(), 3}, va.view(), vJ.view(),
-                                       vg.view(), vH.view(),
-                                       VectorView<const double>{lambda.data(), 3});
-      EXPECT_TRUE(va.holds(expected.a)) << "view form, stride " << stride;
-      EXPECT_TRUE(vJ.holds(expected.J)) << "view form, stride " << stride;
-      EXPECT_TRUE(vg.holds(expected.g)) << "view form, stride " << stride;
-      EXPECT_TRUE(vH.holds(expected.H)) << "view form, stride " << stride + 1;
-    }
-  }
-}
 
 TEST_F(EvaluationForms, AdjointFourLaneFormMatchesSinglePoints) {
   for (int trial = 0; trial < 10; ++trial) {
@@ -397,31 +283,6 @@ TEST_F(EvaluationForms, AdjointRejectedPositionLeavesOutputsUntouched) {
     EXPECT_TRUE(same_bits(J, untouched, 9)) << "local form";
     EXPECT_TRUE(same_bits(g, untouched, 3)) << "local form";
     EXPECT_TRUE(same_bits(H, untouched, 9)) << "local form";
-
-    PaddedVector sa, sg;
-    EXPECT_TRUE(throws_invalid_argument(
-        [&] {
-          field.acceleration_with_adjoints(p.data(), sa.view(), J, sg.view(), H, lambda.data());
-        },
-        bad_radius_message));
-    EXPECT_TRUE(sa.holds(untouched)) << "solver form";
-    EXPECT_TRUE(sg.holds(untouched)) << "solver form";
-    EXPECT_TRUE(same_bits(J, untouched, 9)) << "solver form";
-    EXPECT_TRUE(same_bits(H, untouched, 9)) << "solver form";
-
-    PaddedVector va, vg;
-    StridedMatrix vJ(4), vH(6);
-    EXPECT_TRUE(throws_invalid_argument(
-        [&] {
-          field.acceleration_with_adjoints(VectorView<const double>{p.data(), 3}, va.view(),
-                                           vJ.view(), vg.view(), vH.view(),
-                                           VectorView<const double>{lambda.data(), 3});
-        },
-        bad_radius_message));
-    EXPECT_TRUE(va.holds(untouched)) << "view form";
-    EXPECT_TRUE(vg.holds(untouched)) << "view form";
-    EXPECT_TRUE(vJ.holds(untouched)) << "view form";
-    EXPECT_TRUE(vH.holds(untouched)) << "view form";
   }
 }
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "harmonics.hpp"
 #include "potential_jet.hpp"
 #include "random_fields.hpp"

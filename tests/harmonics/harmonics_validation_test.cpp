@@ -9,7 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "harmonics.hpp"
 #include "random_fields.hpp"
 

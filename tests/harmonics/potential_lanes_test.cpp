@@ -4,7 +4,7 @@
 // radius test and the vector recursion factors must agree exactly with their
 // scalar definitions.
 
-#include "potential_kernel.hpp"
+#include "potential_jet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "plain_algorithms.hpp"
-#include "potential_jet.hpp"
 #include "random_fields.hpp"
 #include "recursion_factors.hpp"
 #include "vertical_factor_table.hpp"
@@ -39,7 +39,7 @@ __m256d lanes_of(const Eigen::Vector3d* points, int axis) {
 // plain recursion and with the single-point kernel.
 template <int K>
 ::testing::AssertionResult lanes_match(const Harmonics& field, const Eigen::Vector3d* points) {
-  const JetLanes<K> u = velmaris::potential_jet_lanes<K>(field.columns(), lanes_of(points, 0),
+  const JetLanes<K> u = velmaris::potential_jet<K>(field.columns(), lanes_of(points, 0),
                                                          lanes_of(points, 1), lanes_of(points, 2));
   for (int l = 0; l < 4; ++l) {
     const Eigen::Vector3d& p = points[l];
@@ -88,7 +88,7 @@ TEST(PotentialLanes, FactorsComputedOnceForACallGiveTheSameBits) {
     }
     const std::vector<Eigen::Vector3d> points = test_points(rng, 1);
     const auto run = [&](auto order, const velmaris::FieldColumns& columns) {
-      return velmaris::potential_jet_lanes<decltype(order)::value>(
+      return velmaris::potential_jet<decltype(order)::value>(
           columns, lanes_of(points.data(), 0), lanes_of(points.data(), 1),
           lanes_of(points.data(), 2));
     };

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "monomial_table.hpp"
 #include "plain_algorithms.hpp"
 #include "random_fields.hpp"

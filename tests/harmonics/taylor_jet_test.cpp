@@ -10,7 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "monomial_table.hpp"
 #include "plain_algorithms.hpp"
 #include "random_fields.hpp"

@@ -4,7 +4,7 @@
 // overflows or underflows. Where the processor has no AVX-512 the tests say
 // so and skip.
 
-#include "wide_registers.hpp"
+#include "point_groups.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "expect_helpers.hpp"
+#include "close_comparison.hpp"
+#include "exception_checks.hpp"
 #include "harmonics.hpp"
 #include "radius_test.hpp"
 #include "random_fields.hpp"
@@ -52,10 +53,19 @@ void expect_lanes_are_single_points(const Harmonics& field,
     for (int l = 0; l < 8; ++l)
       for (int k = 0; k < 3; ++k) lambda[k].lane[l] = uniform(rng, -2.0, 2.0);
 
-    WidePacket a1[3], a2[3], J2[9], a3[3], J3[9], g3[3], H3[9];
-    velmaris::avx512::acceleration(field.columns(), x, a1);
-    velmaris::avx512::acceleration_with_jacobian(field.columns(), x, a2, J2);
-    velmaris::avx512::acceleration_with_adjoints(field.columns(), x, lambda, a3, J3, g3, H3);
+    velmaris::FieldOutputs<1, WidePacket> order1;
+    velmaris::FieldOutputs<2, WidePacket> order2;
+    velmaris::FieldOutputs<3, WidePacket> order3;
+    velmaris::avx512::evaluate_group<1>(field.columns(), x, lambda, order1.values);
+    velmaris::avx512::evaluate_group<2>(field.columns(), x, lambda, order2.values);
+    velmaris::avx512::evaluate_group<3>(field.columns(), x, lambda, order3.values);
+    const WidePacket* a1 = order1.acceleration();
+    const WidePacket* a2 = order2.acceleration();
+    const WidePacket* J2 = order2.jacobian();
+    const WidePacket* a3 = order3.acceleration();
+    const WidePacket* J3 = order3.jacobian();
+    const WidePacket* g3 = order3.adjoint_gradient();
+    const WidePacket* H3 = order3.adjoint_hessian();
     for (int l = 0; l < 8; ++l) {
       SCOPED_TRACE(::testing::Message() << "lane " << l);
       const double p[3] = {x[0].lane[l], x[1].lane[l], x[2].lane[l]};

@@ -1,14 +1,20 @@
 #pragma once
-// Deterministic coefficient sets and evaluation points for the oracle tests.
+// Coefficient sets and evaluation points for the oracle tests, with a name
+// for the messages. The random ones come from the tests' one generator
+// (random_field.hpp).
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
+
+#include "random_field.hpp"
+#include "random_numbers.hpp"
 
 namespace velmaris_oracle {
 
@@ -20,55 +26,28 @@ struct FieldCoefficients {
   int order;
 };
 
-// Entries that no evaluation may read get large values, so that reading one
-// shows up as a gross error: degrees 0 and 1, S(n, 0), the upper triangle,
-// rows above the degree and columns above the order.
-inline void fill_unread_entries(FieldCoefficients& f, std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> junk(-3.0, 3.0);
-  const Eigen::Index p = f.C.rows();
-  for (Eigen::Index n = 0; n < p; ++n)
-    for (Eigen::Index m = 0; m < p; ++m) {
-      const bool read = n >= 2 && n <= f.degree && m <= n && m <= f.order;
-      if (!read) {
-        f.C(n, m) = junk(rng);
-        f.S(n, m) = junk(rng);
-      }
-    }
-  for (Eigen::Index n = 0; n < p; ++n) f.S(n, 0) = junk(rng);
-}
-
 // Fully normalised coefficients of a plausible body: an oblate C(2,0) and
-// others of order 1e-6, falling off with degree.
+// others of order 1e-6, falling off with degree; junk in every entry the sum
+// must not read.
 inline FieldCoefficients realistic_field(std::uint64_t seed, int degree, int order, int size) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> gauss(0.0, 1.0);
-  FieldCoefficients f{"realistic", Eigen::MatrixXd(size, size), Eigen::MatrixXd(size, size),
-                      degree, order};
-  for (int n = 2; n <= degree; ++n)
-    for (int m = 0; m <= n; ++m) {
-      const double scale = 4e-6 / (n * n);
-      f.C(n, m) = scale * gauss(rng);
-      f.S(n, m) = m == 0 ? 0.0 : scale * gauss(rng);
-    }
-  f.C(2, 0) = -4.84165e-4;
-  fill_unread_entries(f, rng);
-  return f;
+  velmaris_test::Rng rng(seed);
+  velmaris_test::RandomCoefficients c = velmaris_test::random_coefficients(
+      rng, degree, order,
+      velmaris_test::FieldOptions().with_extra_rows(size - degree - 1).with_oblate_c20()
+          .with_unread_junk());
+  return {"realistic", std::move(c.C), std::move(c.S), degree, order};
 }
 
 // Coefficients of order one at every degree, so that the highest degrees weigh
-// as much as the lowest in every comparison.
+// as much as the lowest in every comparison; junk in every entry the sum must
+// not read.
 inline FieldCoefficients flat_field(std::uint64_t seed, int degree, int order, int size) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  FieldCoefficients f{"flat", Eigen::MatrixXd(size, size), Eigen::MatrixXd(size, size), degree,
-                      order};
-  for (int n = 2; n <= degree; ++n)
-    for (int m = 0; m <= n; ++m) {
-      f.C(n, m) = uniform(rng);
-      f.S(n, m) = uniform(rng);
-    }
-  fill_unread_entries(f, rng);
-  return f;
+  velmaris_test::Rng rng(seed);
+  velmaris_test::RandomCoefficients c = velmaris_test::random_coefficients(
+      rng, degree, order,
+      velmaris_test::FieldOptions().with_scale(1.0).with_flat_degrees()
+          .with_extra_rows(size - degree - 1).with_unread_junk());
+  return {"flat", std::move(c.C), std::move(c.S), degree, order};
 }
 
 // Only C(n, m) (or S(n, m) when sine) is 1; degree 12, order 12.

@@ -17,6 +17,7 @@
 #include <Eigen/Core>
 
 #include "bit_comparison.hpp"
+#include "close_comparison.hpp"
 #include "harmonics_model.hpp"
 
 namespace velmaris_test {
@@ -174,17 +175,9 @@ inline ::testing::AssertionResult matches(const Eigen::MatrixXd& actual,
                                           const ExpectedUpdate& expected) {
   if (actual.rows() != expected.value.rows() || actual.cols() != expected.value.cols())
     return ::testing::AssertionFailure() << "shape differs";
-  for (Eigen::Index j = 0; j < actual.cols(); ++j) {
-    for (Eigen::Index i = 0; i < actual.rows(); ++i) {
-      const double error = std::fabs(actual(i, j) - expected.value(i, j));
-      if (!(error <= expected.tolerance(i, j))) {
-        return ::testing::AssertionFailure()
-               << "element (" << i << ", " << j << ") is " << actual(i, j) << ", expected "
-               << expected.value(i, j) << " within " << expected.tolerance(i, j);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  // Column-major, element k at row k % rows and column k / rows.
+  return within_bounds(actual.data(), expected.value.data(), static_cast<int>(actual.size()),
+                       [&](int k) { return expected.tolerance.data()[k]; });
 }
 
 inline ::testing::AssertionResult bitwise_equal(const Eigen::MatrixXd& actual,

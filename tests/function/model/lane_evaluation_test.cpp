@@ -270,7 +270,7 @@ TEST(LaneEvaluation, FailingLaneLeavesEarlierLanesWrittenAndLaterLanesUntouched)
       for (LaneOperation op : lane_operations) {
         SCOPED_TRACE(::testing::Message() << name(op) << " failing lane " << failing);
         LaneOutputs out;
-        EXPECT_TRUE(throws_radius_error([&] { run(dense, op, in, out); }));
+        EXPECT_TRUE(throws_invalid_argument([&] { run(dense, op, in, out); }, bad_radius_message));
         for (int l = 0; l < failing; ++l)
           expect_lane(op, out, l, single_point(dense, points[l], multipliers[l]));
         for (int l = failing; l < 4; ++l) expect_lane_untouched(out, l);

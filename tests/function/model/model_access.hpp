@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "bit_comparison.hpp"
+#include "exception_checks.hpp"
 #include "harmonics_model.hpp"
 
 namespace velmaris_test {
@@ -62,21 +63,5 @@ inline FunctionHandle function_clone(
 }
 
 constexpr double sentinel = -1234.5;  // never a result of these fields
-
-inline constexpr char radius_error[] = "Non-finite or zero harmonic radius";
-
-// Runs `operation` and requires the field's radius error with its exact text.
-template <class Operation>
-::testing::AssertionResult throws_radius_error(Operation&& operation) {
-  try {
-    operation();
-  } catch (const std::invalid_argument& e) {
-    if (std::string(e.what()) == radius_error) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "invalid_argument with message: " << e.what();
-  } catch (const std::exception& e) {
-    return ::testing::AssertionFailure() << "other exception: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "no exception";
-}
 
 }  // namespace velmaris_test

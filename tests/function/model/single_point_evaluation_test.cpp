@@ -230,13 +230,17 @@ TEST(SinglePointEvaluation, RejectedPositionThrowsAndLeavesEveryOutputUntouched)
     SCOPED_TRACE(::testing::Message() << "point " << p.transpose());
     const Input x(p);
     Outputs out;
-    EXPECT_TRUE(throws_radius_error([&] { dense.evaluate(x.view(), out.fx_view()); }));
-    EXPECT_TRUE(throws_radius_error(
-        [&] { dense.evaluate_jacobian(x.view(), out.fx_view(), out.jx_view()); }));
-    EXPECT_TRUE(throws_radius_error([&] {
-      dense.evaluate_adjoints(x.view(), out.fx_view(), out.jx_view(), out.adjgrad_view(),
-                              out.adjhess_view(), lm.view());
-    }));
+    EXPECT_TRUE(throws_invalid_argument([&] { dense.evaluate(x.view(), out.fx_view()); },
+                                        bad_radius_message));
+    EXPECT_TRUE(throws_invalid_argument(
+        [&] { dense.evaluate_jacobian(x.view(), out.fx_view(), out.jx_view()); },
+        bad_radius_message));
+    EXPECT_TRUE(throws_invalid_argument(
+        [&] {
+          dense.evaluate_adjoints(x.view(), out.fx_view(), out.jx_view(), out.adjgrad_view(),
+                                  out.adjhess_view(), lm.view());
+        },
+        bad_radius_message));
     expect_all_sentinel(out.fx);
     expect_all_sentinel(out.jx);
     expect_all_sentinel(out.adjgrad);

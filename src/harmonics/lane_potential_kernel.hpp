@@ -1,13 +1,14 @@
 #pragma once
-// The kernel of the potential recursion (potential_recursion.hpp) for one
-// layout Q of V and W (vw_quantities.hpp): the jets and the arithmetic of
-// each step, written once for every number type. Every recursion factor and
-// coefficient is loaded once for all the lanes, and each lane performs exactly
-// the one-point operations, so lane l of any layout is the one-point
-// potential at point l to the bit.
+// The potential kernel of several points, one per lane, for one layout Q of
+// V and W (vw_quantities.hpp): the jets and the arithmetic of each step of
+// the recursion (potential_recursion.hpp), written once for every number
+// type. Every recursion factor and coefficient is loaded once for all the
+// lanes, and each lane performs exactly the one-point operations, so lane l
+// of any layout is the one-point potential at point l to the bit.
+
+#include <cstdint>
 
 #include "compiler_hints.hpp"
-#include "evaluation_counts.hpp"
 #include "field_columns.hpp"
 #include "kernel_namespace.hpp"
 #include "potential_recursion.hpp"
@@ -20,7 +21,7 @@ namespace velmaris {
 inline namespace VELMARIS_KERNELS {
 
 template <int K, class Q>
-class PotentialKernel {
+class LanePotentialKernel {
  public:
   using Ops = VW<Q>;
   using Factor = typename Ops::Factor;
@@ -29,7 +30,7 @@ class PotentialKernel {
   using Jet = TaylorJet<K, Q>;
   using SumJet = TaylorJet<K, Sum>;
 
-  explicit PotentialKernel(const PotentialSeed<K, Sum>& seed) : U_(SumJet::zero()) {
+  explicit LanePotentialKernel(const PotentialSeed<K, Sum>& seed) : U_(SumJet::zero()) {
     for (int i = 0; i < Jet::size; ++i) {
       XR_.c[i] = Ops::factor(seed.XR.c[i]);
       YR_.c[i] = Ops::factor(seed.YR.c[i]);
@@ -41,11 +42,12 @@ class PotentialKernel {
 
   VELMARIS_FLATTEN void sectoral_step(double f) { velmaris::sectoral_step(XR_, YR_, f, VW_); }
 
-  static constexpr bool pairs_columns = false;
+  // One column per pass: its registers are full with one.
+  static constexpr bool can_pair(std::int32_t) { return false; }
 
+  // Column 1 never comes.
   template <int Column>
   void start_column() {
-    static_assert(Column == 0, "one column per pass");
     VWn_[0] = VW_;
     VWn_[1] = Jet::zero();
   }
@@ -53,15 +55,15 @@ class PotentialKernel {
   void end_pass() {}
 
   template <int Slot>
-  VELMARIS_FLATTEN void vertical_step(double a, double b) {
+  VELMARIS_FLATTEN void vertical_step(double a, double b, double, double) {
     velmaris::vertical_step(ZR_, rho_, Lane<Q>::set1(a), Lane<Q>::set1(b), VWn_[Slot],
                             VWn_[1 - Slot]);
   }
 
-  // U += C V, then += S W.
+  // U += C V, then += S W: the column's term of degree n, the only one.
   template <int Slot>
-  VELMARIS_FLATTEN void add_terms(double C, double S) {
-    const Q cs = Ops::coefficients(C, S);
+  VELMARIS_FLATTEN void add_terms(const ColumnPass& pass, std::int32_t n, bool, bool) {
+    const Q cs = Ops::coefficients(pass.C[0][n], pass.S[0][n]);
     for (int i = 0; i < Jet::size; ++i) {
       const Q products = Lane<Q>::mul(cs, VWn_[Slot].c[i]);
       U_.c[i] = Lane<Sum>::add(Lane<Sum>::add(U_.c[i], Ops::v_part(products)),
@@ -77,18 +79,6 @@ class PotentialKernel {
   Jet VWn_[2];  // the column's two degrees, by slot
   SumJet U_;
 };
-
-// The potential jets at the points (x[l], y[l], z[l]), one per lane of T, V
-// and W side by side in registers of T. Every lane must pass the radius test:
-// the caller tests the radii first.
-template <int K, class T>
-TaylorJet<K, T> potential_jet_lanes(const FieldColumns& field, T x, T y, T z) {
-  count_lane_evaluation(K, Lane<T>::width);
-  const PotentialSeed<K, T> seed(x, y, z, [](const T&) {});
-  PotentialKernel<K, VWPair<T>> kernel(seed);
-  run_potential_recursion(field, kernel);
-  return kernel.potential();
-}
 
 }  // namespace VELMARIS_KERNELS
 }  // namespace velmaris

@@ -1,12 +1,10 @@
-// The choice between the four-lane and the eight-lane path.
+// The group runner's choice of registers (point_groups.hpp).
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "lane_packets.hpp"
-#include "radius_test.hpp"
-#include "wide_registers.hpp"
+#include "point_groups.hpp"
 
 namespace velmaris {
 namespace {
@@ -36,15 +34,6 @@ bool wide_registers_in_use() { return wide_choice().load(std::memory_order_relax
 
 void use_wide_registers(bool wide) {
   wide_choice().store(wide && wide_registers_available(), std::memory_order_relaxed);
-}
-
-bool radii_valid(const WidePacket* position) {
-  const auto half = [&](int h) {
-    return radii_valid(_mm256_load_pd(position[0].lane + 4 * h),
-                       _mm256_load_pd(position[1].lane + 4 * h),
-                       _mm256_load_pd(position[2].lane + 4 * h));
-  };
-  return half(0) && half(1);
 }
 
 }  // namespace velmaris

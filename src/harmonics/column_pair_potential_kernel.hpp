@@ -1,5 +1,5 @@
 #pragma once
-// The single-point kernel of the potential recursion: one point's jets, the
+// The potential kernel of one point: one point's jets, the
 // columns of two consecutive orders side by side.
 
 #include <immintrin.h>
@@ -35,7 +35,7 @@ inline namespace VELMARIS_KERNELS {
 // sum is taken in the scalar order, so the result is the scalar recursion's to
 // the bit.
 template <int K>
-class ColumnPairRecursion {
+class ColumnPairPotentialKernel {
  public:
   using Jet = TaylorJet<K>;
   using Lanes = JetLanes<K>;
@@ -44,7 +44,7 @@ class ColumnPairRecursion {
   // The sum and the held-back terms keep four coefficients per vector.
   static constexpr int groups = (N + 3) / 4;
 
-  explicit ColumnPairRecursion(const PotentialSeed<K, double>& seed)
+  explicit ColumnPairPotentialKernel(const PotentialSeed<K, double>& seed)
       : ZR_(Lanes::from(seed.ZR, seed.ZR, seed.ZR, seed.ZR)),
         rho_(Lanes::from(seed.rho, seed.rho, seed.rho, seed.rho)),
         column_{Lanes::zero(), Lanes::zero()} {
@@ -65,8 +65,6 @@ class ColumnPairRecursion {
   }
 
   // The driver's interface (potential_recursion.hpp).
-  static constexpr bool pairs_columns = true;
-
   // Whether a column of `length` vertical steps may take a second column
   // beside it: the second column's terms must fit the buffer.
   static bool can_pair(std::int32_t length) { return length <= buffered_terms; }
