@@ -1,5 +1,5 @@
 """Checks that the shipped module runs on an AVX2-only processor: outside the
-AVX-512 unit (wide_evaluation_avx512.cpp, reached only after the run-time
+AVX-512 unit (group_evaluation_avx512.cpp, reached only after the run-time
 check), its machine code holds no AVX-512 instruction.
 
 An instruction is AVX-512 when it is EVEX-encoded (first byte 0x62 after any
@@ -19,7 +19,7 @@ import re
 import subprocess
 import sys
 
-UNIT = "wide_evaluation_avx512.cpp.o"
+UNIT = "group_evaluation_avx512.cpp.o"
 UNIT_NAMES = ("8velmaris6avx512", "8velmaris14avx512_kernels")
 PLAIN_TEXT = {".text", ".text.unlikely", ".text.hot", ".text.startup", ".text.exit"}
 PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x67}
