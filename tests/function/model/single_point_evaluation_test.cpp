@@ -20,21 +20,23 @@ using velmaris::VectorView;
 
 // Views over buffers larger than the results, filled with the sentinel, so
 // that any write outside the result elements shows. Matrix views get a column
-// stride of 5 and deliberately wrong row and column counts (0): only the
-// element pointer and the stride may be read. Vector views get a wrong size.
-constexpr std::int64_t stride = 5;
+// stride (the rows themselves, or more) and deliberately wrong row and column
+// counts (0): only the element pointer and the stride may be read. Vector
+// views get a wrong size.
+constexpr std::int64_t default_stride = 5;
+constexpr std::array<std::int64_t, 4> strides = {3, 4, 5, 7};
 
 struct Outputs {
+  std::int64_t stride;
   std::array<double, 7> fx;
-  std::array<double, 3 * stride + 2> jx;
+  std::vector<double> jx;
   std::array<double, 7> adjgrad;
-  std::array<double, 3 * stride + 2> adjhess;
+  std::vector<double> adjhess;
 
-  Outputs() {
+  explicit Outputs(std::int64_t stride = default_stride)
+      : stride(stride), jx(3 * stride + 2, sentinel), adjhess(3 * stride + 2, sentinel) {
     fx.fill(sentinel);
-    jx.fill(sentinel);
     adjgrad.fill(sentinel);
-    adjhess.fill(sentinel);
   }
   // Results start one element in, so writes before the start show too.
   VectorView<double> fx_view() { return {fx.data() + 1, -1}; }
@@ -54,7 +56,7 @@ void expect_only_results_written(const std::array<double, 7>& vector) {
   for (std::size_t k = 4; k < vector.size(); ++k) EXPECT_TRUE(same_bits(sentinel, vector[k]));
 }
 
-void expect_only_results_written(const std::array<double, 3 * stride + 2>& matrix) {
+void expect_only_results_written(const std::vector<double>& matrix, std::int64_t stride) {
   for (std::size_t k = 0; k < matrix.size(); ++k) {
     const std::int64_t e = std::int64_t(k) - 1;
     const bool result = e >= 0 && e % stride < 3 && e / stride < 3;
@@ -64,8 +66,8 @@ void expect_only_results_written(const std::array<double, 3 * stride + 2>& matri
   }
 }
 
-template <std::size_t N>
-void expect_all_sentinel(const std::array<double, N>& buffer) {
+template <typename Buffer>
+void expect_all_sentinel(const Buffer& buffer) {
   for (double v : buffer) EXPECT_TRUE(same_bits(sentinel, v));
 }
 
@@ -98,7 +100,8 @@ std::vector<Eigen::Vector3d> test_points() {
 
 // The three operations, checked against the field's local form.
 void check_single_point_operations(const Dense& dense, const velmaris::Harmonics& field,
-                                   const Eigen::Vector3d& p, const Eigen::Vector3d& l) {
+                                   const Eigen::Vector3d& p, const Eigen::Vector3d& l,
+                                   std::int64_t stride = default_stride) {
   const Input x(p);
   const Input lm(l);
 
@@ -111,14 +114,14 @@ void check_single_point_operations(const Dense& dense, const velmaris::Harmonics
                                    lm.data());
 
   {
-    Outputs out;
+    Outputs out(stride);
     dense.evaluate(x.view(), out.fx_view());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(a[i], out.f(i))) << "evaluate " << i;
     expect_only_results_written(out.fx);
     expect_all_sentinel(out.jx);
   }
   {
-    Outputs out;
+    Outputs out(stride);
     dense.evaluate_jacobian(x.view(), out.fx_view(), out.jx_view());
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(same_bits(a2[i], out.f(i))) << "evaluate_jacobian a " << i;
@@ -126,10 +129,10 @@ void check_single_point_operations(const Dense& dense, const velmaris::Harmonics
         EXPECT_TRUE(same_bits(j2[i + 3 * c], out.j(i, c))) << "evaluate_jacobian J " << i << c;
     }
     expect_only_results_written(out.fx);
-    expect_only_results_written(out.jx);
+    expect_only_results_written(out.jx, out.stride);
   }
   {
-    Outputs out;
+    Outputs out(stride);
     dense.evaluate_adjoints(x.view(), out.fx_view(), out.jx_view(), out.adjgrad_view(),
                             out.adjhess_view(), lm.view());
     for (int i = 0; i < 3; ++i) {
@@ -141,9 +144,9 @@ void check_single_point_operations(const Dense& dense, const velmaris::Harmonics
       }
     }
     expect_only_results_written(out.fx);
-    expect_only_results_written(out.jx);
+    expect_only_results_written(out.jx, out.stride);
     expect_only_results_written(out.adjgrad);
-    expect_only_results_written(out.adjhess);
+    expect_only_results_written(out.adjhess, out.stride);
   }
 }
 
@@ -155,7 +158,10 @@ TEST(SinglePointEvaluation, MatchesTheFieldBitForBitThroughViews) {
     for (const Eigen::Vector3d& p : test_points()) {
       SCOPED_TRACE(::testing::Message() << "point " << p.transpose());
       const Eigen::Vector3d l = random_multipliers(rng);
-      check_single_point_operations(*model, field, p, l);
+      for (std::int64_t stride : strides) {
+        SCOPED_TRACE(::testing::Message() << "column stride " << stride);
+        check_single_point_operations(*model, field, p, l, stride);
+      }
     }
   }
 }
@@ -229,7 +235,7 @@ TEST(SinglePointEvaluation, RejectedPositionThrowsAndLeavesEveryOutputUntouched)
   for (const Eigen::Vector3d& p : rejected_points()) {
     SCOPED_TRACE(::testing::Message() << "point " << p.transpose());
     const Input x(p);
-    Outputs out;
+    Outputs out(strides[0]);
     EXPECT_TRUE(throws_invalid_argument([&] { dense.evaluate(x.view(), out.fx_view()); },
                                         bad_radius_message));
     EXPECT_TRUE(throws_invalid_argument(
