@@ -9,6 +9,7 @@ import numpy as np
 from .asset_imports import vf
 from .cubic_table import MINIMUM_KNOTS, CubicTable
 from .rotation_matrices import finite
+from .spice_frames import check_frame_slots
 
 # The table of the slow part is refined until, halfway between its knots, it
 # is within these of SPICE (matrix entries, and time derivatives relative to
@@ -71,7 +72,9 @@ class SpiceRotation:
     ValueError
         For non-finite times, ``stop <= start``, and anything SPICE refuses
         (an unknown frame, kernels not loaded, times outside the kernels'
-        coverage), naming the frames and the times and keeping SPICE's own
+        coverage), and frames in each other's slots (by SPICE's frame
+        class: the body frame must not be inertial, the inertial one must
+        be), naming the frames and the times and keeping SPICE's own
         message.
     """
 
@@ -80,6 +83,7 @@ class SpiceRotation:
         self.inertial_frame = str(inertial_frame)
         self.start = finite("start", start)
         self.stop = finite("stop", stop)
+        check_frame_slots(self.body_frame, self.inertial_frame)
         if not self.stop > self.start:
             raise ValueError(f"stop ({self.stop!r}) must come after start ({self.start!r}) "
                              f"for the rotation from {self.inertial_frame!r} to {self.body_frame!r}")
@@ -133,17 +137,13 @@ class SpiceRotation:
         import spiceypy
         from spiceypy.utils.exceptions import SpiceyError
 
-        for et in (self.start + t[0], self.start + t[-1]):  # a span past the kernels fails here, by its ends
-            self._sxform(spiceypy, SpiceyError, np.array([et]))
-        transforms = self._sxform(spiceypy, SpiceyError, self.start + t)
-        return transforms[:, 0:3, 0:3], transforms[:, 3:6, 0:3]
-
-    def _sxform(self, spiceypy, error_type, ets):
         try:
-            return np.asarray(spiceypy.sxform(self.inertial_frame, self.body_frame, ets)).reshape(-1, 6, 6)
-        except error_type as error:
+            transforms = np.asarray(spiceypy.sxform(self.inertial_frame, self.body_frame, self.start + t))
+        except SpiceyError as error:
             raise ValueError(f"SPICE cannot rotate {self.inertial_frame!r} to {self.body_frame!r} over et "
                              f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}") from error
+        transforms = transforms.reshape(-1, 6, 6)
+        return transforms[:, 0:3, 0:3], transforms[:, 3:6, 0:3]
 
 
 def _spins(angles: np.ndarray) -> np.ndarray:

@@ -8,6 +8,7 @@ import numpy as np
 
 from .asset_imports import vf
 from .rotation_matrices import column_major, finite, frame_rotation
+from .spice_frames import check_frame_slots
 
 # Rz(W) = I + sin W · _Z_SINE + (1 − cos W) · _Z_VERSINE, the frame rotation about z.
 _Z_SINE = np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 0.0, 0.0]])
@@ -51,13 +52,15 @@ class UniformRotation:
         is ``et``: t counts seconds from it. The kernels that define the frames
         are the caller's, loaded with ``spiceypy.furnsh`` before the call.
 
-        Raises ValueError for a non-finite ``et``, and for anything SPICE
-        refuses (an unknown frame, missing kernels), with SPICE's own message.
+        Raises ValueError for a non-finite ``et``, for frames in each other's
+        slots (by SPICE's frame class), and for anything SPICE refuses (an
+        unknown frame, missing kernels), with SPICE's own message.
         """
         import spiceypy
         from spiceypy.utils.exceptions import SpiceyError
 
         et = finite("et", et)
+        check_frame_slots(body_frame, inertial_frame)
         try:
             transform = np.array(spiceypy.sxform(inertial_frame, body_frame, et))
         except SpiceyError as error:

@@ -120,6 +120,12 @@ def test_spice_refusals_keep_spices_message(body, inertial, message):
         vh.UniformRotation.from_spice(body, inertial, 0.0)
 
 
+def test_spice_rotation_refuses_swapped_frames(epoch):
+    with pytest.raises(ValueError, match=r"^body_frame must be the body's own \(non-inertial\) frame, "
+                                         r"and SPICE's 'J2000' is inertial: are the frames swapped\?"):
+        vh.UniformRotation.from_spice("J2000", "ITRF93", epoch)
+
+
 @pytest.mark.parametrize("make", [
     lambda: vh.UniformRotation.from_spice("ITRF93", "J2000", math.nan),
     lambda: vh.IAURotation.moon(math.nan),

@@ -168,9 +168,15 @@ def test_outside_the_span_matrix_refuses_and_expression_holds_the_ends(earth_mon
     ("ITRF93", "J2000", EARTH_START, EARTH_START, r"^stop \(820000000\.0\) must come after start \(820000000\.0\) "
                                                   r"for the rotation from 'J2000' to 'ITRF93'$"),
     ("ITRF93", "J2000", EARTH_START + DAY, EARTH_START, r"^stop .* must come after start"),
+    ("J2000", "ITRF93", EARTH_START, EARTH_START + DAY,
+     r"^body_frame must be the body's own \(non-inertial\) frame, and SPICE's 'J2000' is inertial: are the "
+     r"frames swapped\? \(body_frame 'J2000', inertial_frame 'ITRF93'\)$"),
+    ("ITRF93", "IAU_MOON", EARTH_START, EARTH_START + DAY,
+     r"^inertial_frame must be an inertial frame, and SPICE's 'IAU_MOON' is not inertial"),
     ("ITRF93", "J2000", math.nan, EARTH_START, r"^start must be finite, not nan$"),
     ("ITRF93", "J2000", EARTH_START, math.inf, r"^stop must be finite, not inf$"),
-], ids=["unknown frame", "past coverage", "empty span", "reversed span", "nan start", "infinite stop"])
+], ids=["unknown frame", "past coverage", "empty span", "reversed span", "swapped frames", "rotating inertial frame",
+        "nan start", "infinite stop"])
 def test_bad_input_is_refused_at_construction(kernels, body, inertial, start, stop, message):
     with pytest.raises(ValueError, match=message):
         vh.SpiceRotation(body, inertial, start, stop)
