@@ -8,6 +8,11 @@ Earth. The cases run once serially
 workers of one thread each (``velmaris_harmonics.dask.map_cases``); the
 results agree, and both wall times are printed.
 
+Frames: positions and velocities are inertial, in an Earth-centred frame
+whose z axis is the Earth's spin axis; the field's coefficients are
+body-fixed, turned by a uniform spin about z with Greenwich on the x axis at
+t = 0 (for the Earth as SPICE has it, pass a ``SpiceRotation`` instead).
+
 Needs ``pip install velmaris-harmonics-native[dask]`` and asset_asrl 0.5.1.
 Everything is in ASSET's canonical units: the model's reference radius, and
 time unit sqrt(R³/GM).
