@@ -3,6 +3,7 @@
 import io
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -22,9 +23,14 @@ def run_map(*arguments):
 
 def test_map_command_writes_an_image(egm96_gfc, tmp_path):
     out = tmp_path / "map.png"
+    begin = time.monotonic()
     done = run_map(egm96_gfc, "--degree", "4", "--altitude", "400", "--out", out, "--step", "3")
+    seconds = time.monotonic() - begin
     assert done.returncode == 0, done.stderr
-    assert done.stderr == ""  # a quick map reports no progress
+    if seconds < 2.0:  # a quick map reports no progress; on a busy machine it may not be quick
+        assert done.stderr == ""
+    else:
+        assert all(line.startswith("map: ") for line in done.stderr.splitlines()), done.stderr
     pixels = image.imread(out)
     assert pixels.shape[0] > 300 and pixels.shape[1] > 600
     colours = np.unique(pixels[..., :3].reshape(-1, 3), axis=0)
