@@ -28,21 +28,21 @@ A pure-Python companion of the extension ``velmaris_harmonics_native``:
 Numerical range: at the reference radius the field's results hold up to
 degree 1900 (NUMERICAL_DEGREE_LIMIT); above it, terms of high order lose
 precision or vanish at mid-to-high latitudes, and the loaders warn
-(NumericalRangeWarning). See ``velmaris_harmonics.numerical_range``.
+(NumericalRangeWarning). See ``NUMERICAL_DEGREE_LIMIT``.
 """
 
-from .errors import MissingCoefficientsWarning, ModelFileError, NumericalRangeWarning
-from .functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
-from .iau_rotation import IAURotation
-from .icgem import load_icgem
-from .inertial_functions import inertial_acceleration
-from .model import GravityModel
-from .model_files import load_model
-from .numerical_range import NUMERICAL_DEGREE_LIMIT
-from .rotation import Rotation
-from .shadr import load_shadr
-from .spice_rotation import SpiceRotation
-from .uniform_rotation import UniformRotation
+from ._errors import MissingCoefficientsWarning, ModelFileError, NumericalRangeWarning
+from ._functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
+from ._iau_rotation import IAURotation
+from ._icgem import load_icgem
+from ._inertial_functions import inertial_acceleration
+from ._model import GravityModel
+from ._model_files import load_model
+from ._numerical_range import NUMERICAL_DEGREE_LIMIT
+from ._rotation import Rotation
+from ._shadr import load_shadr
+from ._spice_rotation import SpiceRotation
+from ._uniform_rotation import UniformRotation
 
 __all__ = [
     "GravityModel", "ModelFileError", "MissingCoefficientsWarning", "NumericalRangeWarning",

@@ -7,10 +7,10 @@ import math
 import os
 import sys
 
-from .errors import ModelFileError
-from .field_map import draw_map, usable_cores
-from .map_progress import MapProgress
-from .model_files import load_model
+from ._errors import ModelFileError
+from ._field_map import draw_map, usable_cores
+from ._map_progress import MapProgress
+from ._model_files import load_model
 
 # Points × (degree + 1)² below which one process beats starting workers (each imports ASSET).
 _WORK_FOR_ONE_PROCESS = 5e7

@@ -43,11 +43,11 @@ except ImportError as error:
     raise ImportError("velmaris_harmonics.dask needs dask[distributed] "
                       "(pip install velmaris-harmonics-native[dask])", name=error.name) from error
 
-from .case_failure import CaseFailure
-from .case_functions import run_case
-from .functions import _scales, _truncation
-from .model import GravityModel
-from .solve_threads import set_solve_threads, solve_threads
+from ._case_failure import CaseFailure
+from ._case_functions import run_case
+from ._functions import _scales, _truncation
+from ._model import GravityModel
+from ._solve_threads import set_solve_threads, solve_threads
 
 __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
 

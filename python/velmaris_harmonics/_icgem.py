@@ -4,16 +4,16 @@ from __future__ import annotations
 
 import os
 
-from .coefficient_table import CoefficientError, CoefficientTable
-from .errors import ModelFileError, detached
-from .file_lines import CUT_INSIDE_RECORD, ends_its_line, numbered_lines
-from .file_numbers import BadNumber, parse_count, parse_real
-from .icgem_header import SIGMA_COLUMNS, read_header
-from .missing_records import check_complete
-from .model import GravityModel
-from .normalisation import normalise_in_place
-from .numerical_range import warn_beyond_numerical_range
-from .requested_degree import requested_degree
+from ._coefficient_table import CoefficientError, CoefficientTable
+from ._errors import ModelFileError, detached
+from ._file_lines import CUT_INSIDE_RECORD, ends_its_line, numbered_lines
+from ._file_numbers import BadNumber, parse_count, parse_real
+from ._icgem_header import SIGMA_COLUMNS, read_header
+from ._missing_records import check_complete
+from ._model import GravityModel
+from ._normalisation import normalise_in_place
+from ._numerical_range import warn_beyond_numerical_range
+from ._requested_degree import requested_degree
 
 _TIME_VARIABLE_KEYS = ("gfct", "trnd", "dot", "acos", "asin")
 

@@ -11,7 +11,7 @@ from __future__ import annotations
 
 import numpy as np
 
-from .asset_imports import vf
+from ._asset_imports import vf
 
 # Fourth-order first derivatives from five values, in units of one step: at
 # an interior knot (centred), at the first knot and at the second.

@@ -9,7 +9,7 @@ import os
 import zlib
 from typing import Iterator
 
-from .errors import ModelFileError
+from ._errors import ModelFileError
 
 GZIP_MAGIC = b"\x1f\x8b"
 BYTE_ORDER_MARK = "\xef\xbb\xbf"

@@ -5,8 +5,8 @@ from __future__ import annotations
 import math
 import operator
 
-from .asset_imports import native, vf
-from .model import GravityModel
+from ._asset_imports import native, vf
+from ._model import GravityModel
 
 
 def nondimensional_acceleration(model: GravityModel, degree: int | None = None,

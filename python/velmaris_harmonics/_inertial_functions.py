@@ -4,10 +4,10 @@ from __future__ import annotations
 
 import numpy as np
 
-from .asset_imports import vf
-from .functions import _scales, nondimensional_acceleration
-from .model import GravityModel
-from .rotation import Rotation
+from ._asset_imports import vf
+from ._functions import _scales, nondimensional_acceleration
+from ._model import GravityModel
+from ._rotation import Rotation
 
 # With R9 = R(t) column-major, Rᵀ a = _SUM_COLUMNS · (_SPREAD_COMPONENTS · a ∘ R9): each
 # component a_i meets R_ij at entry i + 3j, and output j sums entries 3j … 3j + 2.

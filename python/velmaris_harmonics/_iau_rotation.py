@@ -13,8 +13,8 @@ from typing import Sequence
 
 import numpy as np
 
-from .asset_imports import vf
-from .rotation_matrices import finite, frame_rotation
+from ._asset_imports import vf
+from ._rotation_matrices import finite, frame_rotation
 
 SECONDS_PER_DAY = 86400.0
 SECONDS_PER_CENTURY = 36525.0 * SECONDS_PER_DAY

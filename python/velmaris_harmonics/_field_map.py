@@ -10,8 +10,8 @@ from typing import Callable
 
 import numpy as np
 
-from .functions import perturbing_acceleration
-from .model import GravityModel
+from ._functions import perturbing_acceleration
+from ._model import GravityModel
 
 MGAL = 1e-5  # m/s² in one milligal, the unit of gravity anomalies
 

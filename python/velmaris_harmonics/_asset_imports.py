@@ -4,7 +4,7 @@ The loaders and GravityModel need NumPy alone; a function that builds an ASSET
 object reaches ASSET through these names, so that the package imports, and
 reads files, where ``asset_asrl`` is not installed:
 
-    from .asset_imports import native, vf
+    from ._asset_imports import native, vf
 
     def some_function(model):
         position = vf.Arguments(3)       # imports asset_asrl.VectorFunctions here

@@ -5,10 +5,10 @@ from __future__ import annotations
 import itertools
 import os
 
-from .file_lines import numbered_lines
-from .icgem import load_icgem
-from .model import GravityModel
-from .shadr import load_shadr
+from ._file_lines import numbered_lines
+from ._icgem import load_icgem
+from ._model import GravityModel
+from ._shadr import load_shadr
 
 
 def load_model(path: str | os.PathLike[str], max_degree: int | None = None, *,

@@ -31,7 +31,7 @@ from __future__ import annotations
 import os
 import warnings
 
-from .errors import NumericalRangeWarning
+from ._errors import NumericalRangeWarning
 
 NUMERICAL_DEGREE_LIMIT = 1900
 """Highest degree whose terms hold to 1e-5 of their amplitude at the reference radius."""

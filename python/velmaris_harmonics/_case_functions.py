@@ -12,10 +12,10 @@ from __future__ import annotations
 import threading
 from collections import OrderedDict
 
-from .case_failure import CaseFailure
-from .functions import perturbing_acceleration, total_acceleration
-from .inertial_functions import inertial_acceleration
-from .solve_threads import solving_with, threads_per_solve
+from ._case_failure import CaseFailure
+from ._functions import perturbing_acceleration, total_acceleration
+from ._inertial_functions import inertial_acceleration
+from ._solve_threads import solving_with, threads_per_solve
 
 _CACHED_FUNCTIONS = 4  # a few batches side by side; a function of a large model holds its coefficients
 

@@ -6,9 +6,9 @@ import math
 
 import numpy as np
 
-from .asset_imports import vf
-from .rotation_matrices import column_major, finite, frame_rotation
-from .spice_frames import check_frame_slots
+from ._asset_imports import vf
+from ._rotation_matrices import column_major, finite, frame_rotation
+from ._spice_frames import check_frame_slots
 
 # Rz(W) = I + sin W · _Z_SINE + (1 − cos W) · _Z_VERSINE, the frame rotation about z.
 _Z_SINE = np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 0.0, 0.0]])

@@ -2,9 +2,9 @@
 
 from __future__ import annotations
 
-from .errors import ModelFileError
-from .file_lines import BYTE_ORDER_MARK
-from .file_numbers import BadNumber, parse_count, parse_real
+from ._errors import ModelFileError
+from ._file_lines import BYTE_ORDER_MARK
+from ._file_numbers import BadNumber, parse_count, parse_real
 
 _KEYWORDS = ("product_type", "modelname", "earth_gravity_constant", "gravity_constant",
              "radius", "max_degree", "errors", "norm", "tide_system", "format")

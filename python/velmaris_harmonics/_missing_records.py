@@ -5,8 +5,8 @@ from __future__ import annotations
 import os
 import warnings
 
-from .coefficient_table import CoefficientTable
-from .errors import MissingCoefficientsWarning, ModelFileError
+from ._coefficient_table import CoefficientTable
+from ._errors import MissingCoefficientsWarning, ModelFileError
 
 
 def check_complete(table: CoefficientTable, path: str | os.PathLike[str], end_line: int,

@@ -6,10 +6,10 @@ import math
 
 import numpy as np
 
-from .asset_imports import vf
-from .cubic_table import MINIMUM_KNOTS, CubicTable
-from .rotation_matrices import finite
-from .spice_frames import check_frame_slots
+from ._asset_imports import vf
+from ._cubic_table import MINIMUM_KNOTS, CubicTable
+from ._rotation_matrices import finite
+from ._spice_frames import check_frame_slots
 
 # The table of the slow part is refined until, halfway between its knots, it
 # is within these of SPICE (matrix entries, and time derivatives relative to
