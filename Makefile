@@ -12,12 +12,9 @@ JOBS     ?= 2
 # The real asset_asrl 0.5.1 from PyPI, beside NumPy 2 and NumPy 1.26.
 ASSET_VENV        := .venv-asset
 ASSET_VENV_NUMPY1 := .venv-asset-numpy1
-# The product's wheel where asset_asrl is not installed, and the companion's
-# tests that need NumPy alone: model files, GravityModel, pickles.
+# The product's wheel where asset_asrl is not installed, for the companion's
+# tests marked numpy_only: model files, GravityModel, pickles.
 NO_ASSET_VENV := .venv-no-asset
-NUMPY_ONLY_COMPANION_TESTS := $(addprefix tests/companion/,test_without_asset.py test_icgem_loading.py \
-  test_shadr_loading.py test_malformed_files.py test_cut_short_files.py test_missing_records.py \
-  test_compressed_files.py test_lenient_headers.py test_large_file.py test_model_pickling.py)
 
 # The project's Python tells CMake where the cmeel-eigen package put Eigen.
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
@@ -105,7 +102,7 @@ test-dask: real-platform
 
 test-companion-without-asset: wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
-	$(NO_ASSET_VENV)/bin/python -m pytest -q $(NUMPY_ONLY_COMPANION_TESTS)
+	$(NO_ASSET_VENV)/bin/python -m pytest -q -m numpy_only tests/companion
 
 # Every suite. Independent suites run side by side ($(JOBS) at a time), the
 # longest builds first, each suite's output printed whole when it ends.

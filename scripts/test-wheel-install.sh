@@ -62,15 +62,17 @@ grep -q -- '-- Eigen 3\.4\.[0-9]* from .*/cmeel\.prefix/' "$sdist_log" ||
   { echo "The source build did not report cmeel-eigen's Eigen; see $sdist_log" >&2; exit 1; }
 
 echo "==> The same fields in both"
+# field_evaluations.py takes its fields and dynamics from the tests' shared helpers (tests/helpers).
+helpers=PYTHONPATH="$PWD/tests"
 for venv in "$wheel_venv" "$sdist_venv"; do
   for registers in widest avx2; do
     force=$([ "$registers" = avx2 ] && echo 1 || echo 0)
-    "${without_compiler[@]}" VELMARIS_HARMONICS_FORCE_AVX2=$force "$venv/bin/python" \
+    "${without_compiler[@]}" "$helpers" VELMARIS_HARMONICS_FORCE_AVX2=$force "$venv/bin/python" \
       tests/wheel/field_evaluations.py write "$out/${venv#.venv-}-$registers.npz"
   done
 done
 echo "==> The wheel's module on an emulated AVX2-only processor ($emulated)"
-"${without_compiler[@]}" "$(command -v qemu-x86_64)" -cpu "$emulated" "$wheel_venv/bin/python" \
+"${without_compiler[@]}" "$helpers" "$(command -v qemu-x86_64)" -cpu "$emulated" "$wheel_venv/bin/python" \
   tests/wheel/field_evaluations.py write "$out/wheel-emulated-avx2-only.npz" 2> >(grep -v 'TCG doesn' >&2)
 .venv/bin/python tests/wheel/field_evaluations.py compare "$out"/{wheel,sdist}-{widest,avx2}.npz \
   "$out/wheel-emulated-avx2-only.npz"

@@ -1,15 +1,11 @@
-import sys
-from pathlib import Path
+"""The companion package velmaris_harmonics: model files, units, rotations, the map, Dask."""
 
 import pytest
 
-# The independent closed-form reference of the field, shared by the Python suites.
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python_common"))
-
-import egm96  # noqa: E402
-import velmaris_harmonics as vh  # noqa: E402
-from lunar_field import LUNAR_COEFFICIENTS  # noqa: E402
-from model_texts import icgem_text, shadr_text  # noqa: E402
+import egm96
+import velmaris_harmonics as vh
+from lunar_field import LUNAR_COEFFICIENTS
+from model_texts import icgem_text, shadr_text
 
 
 @pytest.fixture

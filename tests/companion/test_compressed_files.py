@@ -10,6 +10,8 @@ import velmaris_harmonics as vh
 from lunar_field import LUNAR_COEFFICIENTS
 from model_texts import icgem_text, shadr_text
 
+pytestmark = pytest.mark.numpy_only
+
 PLAIN = {
     "icgem": icgem_text(egm96.COEFFICIENTS, errors="formal").encode(),
     "shadr": shadr_text(LUNAR_COEFFICIENTS, degree=3, order=3).encode(),

@@ -15,6 +15,8 @@ import velmaris_harmonics as vh
 from lunar_field import LUNAR_COEFFICIENTS
 from model_texts import icgem_text, shadr_text
 
+pytestmark = pytest.mark.numpy_only
+
 ICGEM = icgem_text(egm96.COEFFICIENTS).encode()
 SHADR = shadr_text(LUNAR_COEFFICIENTS, degree=3, order=3).encode()  # CRLF lines
 

@@ -8,6 +8,9 @@ import threading
 
 import numpy as np
 import pytest
+
+pytest.importorskip("asset_asrl")  # this module needs ASSET; without it only numpy_only tests run
+
 import spiceypy
 
 distributed = pytest.importorskip("distributed")

@@ -8,6 +8,8 @@ import pytest
 import velmaris_harmonics as vh
 from large_files import write_large_icgem
 
+pytestmark = pytest.mark.numpy_only
+
 DEGREE = 500
 CAP = 70
 

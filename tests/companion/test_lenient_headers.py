@@ -8,6 +8,8 @@ import velmaris_harmonics as vh
 from lunar_field import LUNAR_COEFFICIENTS
 from model_texts import icgem_text, shadr_text
 
+pytestmark = pytest.mark.numpy_only
+
 BOM = b"\xef\xbb\xbf"
 ICGEM = icgem_text(egm96.COEFFICIENTS).encode()
 

@@ -11,6 +11,8 @@ from lunar_field import LUNAR_COEFFICIENTS
 from large_files import write_large_icgem
 from model_texts import icgem_text, shadr_header, shadr_record
 
+pytestmark = pytest.mark.numpy_only
+
 
 def gfc(*records, **header):
     """The EGM96 file with ``records`` on lines 14 and on."""

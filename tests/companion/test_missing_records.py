@@ -11,6 +11,8 @@ from lunar_field import LUNAR_COEFFICIENTS
 from model_texts import icgem_text, shadr_text
 from velmaris_harmonics._errors import MissingCoefficientsWarning
 
+pytestmark = pytest.mark.numpy_only
+
 FORMATS = {
     "model.gfc": (egm96.COEFFICIENTS, lambda coefficients: icgem_text(coefficients), vh.load_icgem),
     "model.tab": (LUNAR_COEFFICIENTS, lambda coefficients: shadr_text(coefficients, degree=3, order=3), vh.load_shadr),

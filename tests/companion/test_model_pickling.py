@@ -8,6 +8,8 @@ import pytest
 
 import velmaris_harmonics as vh
 
+pytestmark = pytest.mark.numpy_only
+
 
 @pytest.fixture
 def models(egm96_gfc, lunar_shadr):

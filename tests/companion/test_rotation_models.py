@@ -4,6 +4,9 @@ import math
 
 import numpy as np
 import pytest
+
+pytest.importorskip("asset_asrl")  # this module needs ASSET; without it only numpy_only tests run
+
 import asset_asrl.VectorFunctions as vf
 import spiceypy
 

@@ -9,6 +9,8 @@ import velmaris_harmonics as vh
 from lunar_field import LUNAR_COEFFICIENTS
 from model_texts import shadr_text
 
+pytestmark = pytest.mark.numpy_only
+
 
 def test_table_gives_si_values_and_its_coefficients(lunar_shadr):
     model = vh.load_shadr(lunar_shadr)

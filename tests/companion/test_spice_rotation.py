@@ -8,6 +8,9 @@ from concurrent.futures import ProcessPoolExecutor
 
 import numpy as np
 import pytest
+
+pytest.importorskip("asset_asrl")  # this module needs ASSET; without it only numpy_only tests run
+
 import asset_asrl.VectorFunctions as vf
 import spiceypy
 

@@ -5,6 +5,10 @@ import inspect
 import re
 from pathlib import Path
 
+import pytest
+
+pytest.importorskip("asset_asrl")  # this module needs ASSET; without it only numpy_only tests run
+
 import asset_asrl.VectorFunctions
 import velmaris_harmonics as vh
 import velmaris_harmonics_native as native

@@ -10,6 +10,10 @@ import subprocess
 import sys
 from importlib.util import find_spec
 
+import pytest
+
+pytestmark = pytest.mark.numpy_only
+
 HIDE_ASSET = """
 import sys
 

@@ -1,15 +1,11 @@
+"""The product beside the asset_asrl stand-in (standin/)."""
+
 import importlib.util
-import sys
 from pathlib import Path
 
 import pytest
 
 REPO = Path(__file__).resolve().parents[2]
-
-# Helpers shared with the real-platform suite live beside this directory.
-sys.path.insert(0, str(REPO / "tests" / "python_common"))
-
-from shared_fixtures import asset, native, rng  # noqa: E402,F401  (fixtures)
 
 
 @pytest.fixture(scope="session")

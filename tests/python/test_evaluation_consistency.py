@@ -5,7 +5,7 @@ formed identically whatever the jet order."""
 import numpy as np
 import pytest
 
-from fields import random_field, random_points
+from helpers.fields import random_field, random_points
 
 
 @pytest.fixture

@@ -4,7 +4,7 @@ the field's own message, whichever path reached it."""
 import numpy as np
 import pytest
 
-from fields import BAD_RADIUS, zonal_j2
+from helpers.fields import BAD_RADIUS, zonal_j2
 
 BAD_POINTS = [(0.0, 0.0, 0.0), (np.nan, 1.0, 1.0), (1.0, np.inf, 0.0), (1e200, 0.0, 0.0),
               (1e-170, 0.0, 0.0)]

@@ -4,8 +4,8 @@ closed forms and against the independent reference."""
 import numpy as np
 import pytest
 
-from fields import random_field, random_points, zonal_j2
-from harmonic_reference import FieldReference
+from helpers.fields import random_field, random_points, zonal_j2
+from helpers.harmonic_reference import FieldReference
 
 SQ5 = np.sqrt(5.0)
 POLE = np.array([0.0, 0.0, 2.0])

@@ -3,7 +3,7 @@
 import numpy as np
 import pytest
 
-from fields import INVALID_FIELD
+from helpers.fields import INVALID_FIELD
 
 
 def square(size, poison=None):

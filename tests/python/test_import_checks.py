@@ -5,7 +5,7 @@ import shutil
 
 import pytest
 
-from fresh_interpreter import run_fresh
+from helpers.fresh_interpreter import run_fresh
 
 WRONG_VERSION = "velmaris-harmonics-native requires the asset_asrl 0.5.1 pip wheel"
 ABI_MISMATCH = ("ASSET ABI mismatch: build with the pinned ASSET headers and matching "

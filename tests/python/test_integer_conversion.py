@@ -6,7 +6,7 @@ import fractions
 import numpy as np
 import pytest
 
-from fields import INVALID_FIELD, random_field
+from helpers.fields import INVALID_FIELD, random_field
 from mismatch import mismatch_message
 
 POINT = np.array([0.7, -1.1, 1.4])

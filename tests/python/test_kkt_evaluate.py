@@ -4,7 +4,7 @@ and the KKT entries of each point, from one or two threads."""
 import numpy as np
 import pytest
 
-from fields import BAD_RADIUS, random_field, random_points
+from helpers.fields import BAD_RADIUS, random_field, random_points
 
 POINTS = 500
 

@@ -5,7 +5,7 @@ import time
 
 import numpy as np
 
-from fields import random_field, random_points
+from helpers.fields import random_field, random_points
 
 POINTS = 100_000
 

@@ -6,7 +6,7 @@ import warnings
 import numpy as np
 import pytest
 
-from fields import INVALID_FIELD, random_points
+from helpers.fields import INVALID_FIELD, random_points
 
 
 @pytest.fixture(scope="module")

@@ -3,7 +3,7 @@ interpreter usable. Run in a child process so a crash cannot take pytest down.""
 
 import pytest
 
-from fresh_interpreter import run_fresh
+from helpers.fresh_interpreter import run_fresh
 
 SNIPPET = """
 import numpy as np

@@ -3,7 +3,7 @@ what the module then holds."""
 
 import pytest
 
-from fresh_interpreter import run_fresh
+from helpers.fresh_interpreter import run_fresh
 
 DESCRIBE = """
 import sys

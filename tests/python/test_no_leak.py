@@ -7,7 +7,7 @@ import os
 import numpy as np
 import pytest
 
-from fields import random_points
+from helpers.fields import random_points
 
 CALLS = 20_000
 BOUND = 8 * 2**20

@@ -4,7 +4,7 @@ against the closed forms of the degree-2 terms and against harmonicity."""
 import numpy as np
 import pytest
 
-from harmonic_reference import FieldReference, potential
+from helpers.harmonic_reference import FieldReference, potential
 
 SQ5, SQ15 = np.sqrt(5.0), np.sqrt(15.0)
 

@@ -7,7 +7,7 @@ import weakref
 
 import numpy as np
 
-from fields import random_field, random_points
+from helpers.fields import random_field, random_points
 
 
 def test_mutating_the_inputs_changes_nothing(native, rng):

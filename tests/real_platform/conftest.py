@@ -1,19 +1,9 @@
 """The product beside the real asset_asrl 0.5.1 wheel from PyPI."""
 
-import sys
-from pathlib import Path
-
 import numpy as np
 import pytest
 
-HERE = Path(__file__).resolve().parent
-
-# Helpers shared with the stand-in suite, then this directory's own.
-sys.path.insert(0, str(HERE.parents[0] / "python_common"))
-sys.path.insert(0, str(HERE))
-
-from fields import random_field  # noqa: E402
-from shared_fixtures import asset, native, rng  # noqa: E402,F401  (fixtures)
+from helpers.fields import random_field
 
 
 @pytest.fixture(scope="session")

@@ -18,7 +18,7 @@ import numpy as np
 import pytest
 
 from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
-from fields import BAD_RADIUS, random_points
+from helpers.fields import BAD_RADIUS, random_points
 
 REFUSED = "cannot pickle 'asset.VectorFunctions.VectorFunction' object"
 ORIGIN = np.zeros(3)

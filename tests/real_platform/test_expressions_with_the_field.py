@@ -13,7 +13,7 @@ inner expressions use none of them."""
 import numpy as np
 import pytest
 
-from fields import random_points
+from helpers.fields import random_points
 
 TIGHT = 1e-14  # relative: a few roundings of 3-term sums and products
 

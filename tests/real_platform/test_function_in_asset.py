@@ -5,7 +5,7 @@ import pytest
 
 import asset_asrl.VectorFunctions as vf
 import velmaris_harmonics_native as native
-from harmonic_reference import FieldReference
+from helpers.harmonic_reference import FieldReference
 
 RNG = np.random.default_rng(2026)
 C = np.tril(RNG.normal(scale=1e-3, size=(7, 7)))

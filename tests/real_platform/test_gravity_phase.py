@@ -18,9 +18,9 @@ separates two-body motion from the perturbed one.
 import numpy as np
 import pytest
 
-from fields import random_field
-from gravity_dynamics import FINAL_TIME, START, gravity_ode, two_body_guess
-from phase_through_arc import assert_on_integrated_arc, solve_phase_through_arc
+from helpers.fields import random_field
+from helpers.gravity_dynamics import FINAL_TIME, START, gravity_ode, two_body_guess
+from helpers.phase_through_arc import assert_on_integrated_arc, solve_phase_through_arc
 
 TOLERANCE = 1e-10
 

@@ -4,7 +4,7 @@ a fresh interpreter, and the object it returns as ASSET's own class."""
 import numpy as np
 import pytest
 
-from fresh_interpreter import run_fresh
+from helpers.fresh_interpreter import run_fresh
 
 # Builds a function in the child and reports what ASSET sees of it.
 _DESCRIBE = """

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
-from harmonic_reference import FieldReference
+from helpers.harmonic_reference import FieldReference
 
 STARTS = np.array([[0.05, -0.04, 1.9], [-0.1, 0.05, 2.15], [0.02, 0.1, 2.05],
                    [0.0, -0.12, 1.95]])

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from cpp_evaluations import evaluate_in_cpp
-from fields import BAD_RADIUS
+from helpers.fields import BAD_RADIUS
 
 BAD_POSITIONS = {
     "origin": [0.0, 0.0, 0.0],

@@ -6,8 +6,8 @@ import numpy as np
 import pytest
 
 from cpp_evaluations import evaluate_in_cpp
-from fields import random_field, random_points, zonal_j2
-from harmonic_reference import FieldReference
+from helpers.fields import random_field, random_points, zonal_j2
+from helpers.harmonic_reference import FieldReference
 
 EPS = np.finfo(float).eps
 

@@ -6,21 +6,17 @@ equatorial plane, random directions), and a state transition matrix, whose
 integrator evaluates the Jacobian four points at a time. Run once with the
 processor's widest registers and once with VELMARIS_HARMONICS_FORCE_AVX2=1,
 in two environments with two builds of the module, `compare A.npz B.npz`
-then asks for the same bits everywhere.
+then asks for the same bits everywhere. `write` needs tests/ on PYTHONPATH,
+for the tests' shared helpers.
 """
 
 import sys
-from pathlib import Path
 
 import numpy as np
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "python_common"))
-sys.path.insert(0, str(HERE.parent / "real_platform"))
-
 
 def fields():
-    from fields import random_field, zonal_j2
+    from helpers.fields import random_field, zonal_j2
 
     rng = np.random.default_rng(20261213)
     return {
@@ -32,7 +28,7 @@ def fields():
 
 
 def points_and_multipliers():
-    from fields import random_points
+    from helpers.fields import random_points
 
     rng = np.random.default_rng(5)
     points = random_points(rng, 9, low=1.05, high=6.0)
@@ -42,7 +38,7 @@ def points_and_multipliers():
 
 def evaluations():
     import velmaris_harmonics_native as native
-    from gravity_dynamics import FINAL_TIME, START, gravity_ode
+    from helpers.gravity_dynamics import FINAL_TIME, START, gravity_ode
 
     points, multipliers = points_and_multipliers()
     results = {}
