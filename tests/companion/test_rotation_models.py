@@ -11,24 +11,10 @@ import asset_asrl.VectorFunctions as vf
 import spiceypy
 
 import velmaris_harmonics as vh
-from spice_kernels import load_earth_kernels, load_moon_kernel
 
 EARTH_RATE = 7.292115e-5  # rad/s
 ARCSEC = math.pi / (180 * 3600)
 HOUR, DAY = 3600.0, 86400.0
-
-
-@pytest.fixture
-def kernels(tmp_path):
-    load_earth_kernels()
-    load_moon_kernel(tmp_path)
-    yield
-    spiceypy.kclear()
-
-
-@pytest.fixture
-def epoch(kernels):
-    return spiceypy.str2et("2026 DEC 12 00:00:00 UTC")
 
 
 def turned_by(a, b):

@@ -1,4 +1,4 @@
-"""Coefficient sets used across the tests."""
+"""Coefficient sets, points and multipliers that the test trees share."""
 
 import numpy as np
 
@@ -13,10 +13,21 @@ def zonal_j2():
     return C, np.zeros((3, 3)), 2, 0
 
 
-def random_field(rng, degree, order, size=None):
-    """Random coefficients everywhere, including entries the sum never reads."""
+def random_field(rng, degree, order, size=None, scale=1.0):
+    """(C, S, degree, order): normal coefficients of standard deviation ``scale``
+    everywhere, also in the entries that the sum never reads; size x size
+    matrices, degree + 1 unless given."""
     size = degree + 1 if size is None else size
-    return rng.normal(size=(size, size)), rng.normal(size=(size, size)), degree, order
+    return scale * rng.normal(size=(size, size)), scale * rng.normal(size=(size, size)), degree, order
+
+
+def points_and_multipliers(rng, count):
+    """``count`` points with radius in [1.05, 6), the first three on the polar
+    axis and in the equatorial plane, where terms vanish; and random
+    multipliers for them."""
+    points = random_points(rng, count, low=1.05, high=6.0)
+    points[:3] = [[0, 0, 1.7], [0, 0, -2.3], [1.1, -0.8, 0]]
+    return points, rng.normal(size=points.shape)
 
 
 def random_points(rng, count, low=1.2, high=3.0):

@@ -5,6 +5,8 @@ from pathlib import Path
 
 import pytest
 
+from helpers.fields import zonal_j2
+
 REPO = Path(__file__).resolve().parents[2]
 
 
@@ -12,6 +14,12 @@ REPO = Path(__file__).resolve().parents[2]
 def function_class_name(asset):
     cls = asset.VectorFunction
     return f"{cls.__module__}.{cls.__qualname__}"
+
+
+@pytest.fixture
+def j2(native):
+    """The zonal field C(2,0) = 1 as ASSET's vector function, new for each test."""
+    return native.acceleration_function(*zonal_j2())
 
 
 @pytest.fixture(scope="session")

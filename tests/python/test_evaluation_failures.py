@@ -4,16 +4,11 @@ the field's own message, whichever path reached it."""
 import numpy as np
 import pytest
 
-from helpers.fields import BAD_RADIUS, zonal_j2
+from helpers.fields import BAD_RADIUS
 
 BAD_POINTS = [(0.0, 0.0, 0.0), (np.nan, 1.0, 1.0), (1.0, np.inf, 0.0), (1e200, 0.0, 0.0),
               (1e-170, 0.0, 0.0)]
 ONES = np.ones(3)
-
-
-@pytest.fixture(scope="module")
-def j2(native):
-    return native.acceleration_function(*zonal_j2())
 
 
 @pytest.mark.parametrize("point", BAD_POINTS, ids=str)

@@ -4,22 +4,13 @@ closed forms and against the independent reference."""
 import numpy as np
 import pytest
 
-from helpers.fields import random_field, random_points, zonal_j2
+from helpers.comparisons import assert_close
+from helpers.fields import random_field, random_points
 from helpers.harmonic_reference import FieldReference
 
 SQ5 = np.sqrt(5.0)
 POLE = np.array([0.0, 0.0, 2.0])
 UP = np.array([0.0, 0.0, 1.0])
-
-
-@pytest.fixture
-def j2(native):
-    return native.acceleration_function(*zonal_j2())
-
-
-def assert_close(actual, expected, rel):
-    scale = np.abs(expected).max()
-    np.testing.assert_allclose(actual, expected, rtol=0, atol=rel * scale)
 
 
 def test_zonal_acceleration_at_the_pole(j2):

@@ -6,7 +6,7 @@ import warnings
 import numpy as np
 import pytest
 
-from helpers.fields import INVALID_FIELD, random_points
+from helpers.fields import INVALID_FIELD, random_field, random_points
 
 
 @pytest.fixture(scope="module")
@@ -35,7 +35,7 @@ def test_float64_arrays_give_a_registered_function(native, asset):
 
 
 def test_nested_lists_equal_float64_arrays(native, rng, points):
-    C, S = rng.normal(size=(5, 5)), rng.normal(size=(5, 5))
+    C, S, _, _ = random_field(rng, 4, 4)
     assert_same_function(native.acceleration_function(C.tolist(), S.tolist(), 4, 4),
                          native.acceleration_function(C, S, 4, 4), points)
 
@@ -65,7 +65,7 @@ def test_float32_and_bool_arrays_are_cast(native, rng, points):
 
 
 def test_complex_arrays_keep_their_real_part(native, rng, points):
-    C, S = rng.normal(size=(5, 5)), rng.normal(size=(5, 5))
+    C, S, _, _ = random_field(rng, 4, 4)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # NumPy warns that the imaginary part goes
         f = native.acceleration_function(C + 3j, S - 2j * S, 4, 4)

@@ -7,7 +7,7 @@ import os
 import numpy as np
 import pytest
 
-from helpers.fields import random_points
+from helpers.fields import random_field, random_points
 
 CALLS = 20_000
 BOUND = 8 * 2**20
@@ -34,8 +34,7 @@ def growth(action, label):
 @pytest.fixture
 def small_field():
     # Larger than the degree needs, so a leaked matrix would show.
-    rng = np.random.default_rng(5)
-    return rng.normal(size=(10, 10)), rng.normal(size=(10, 10)), 4, 4
+    return random_field(np.random.default_rng(5), 4, 4, size=10)
 
 
 def test_acceleration_function_does_not_leak(native, small_field):

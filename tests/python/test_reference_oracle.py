@@ -4,6 +4,7 @@ against the closed forms of the degree-2 terms and against harmonicity."""
 import numpy as np
 import pytest
 
+from helpers.fields import random_field
 from helpers.harmonic_reference import FieldReference, potential
 
 SQ5, SQ15 = np.sqrt(5.0), np.sqrt(15.0)
@@ -43,8 +44,7 @@ def test_derivatives_of_the_zonal_term_at_the_pole():
 
 
 def test_random_field_is_harmonic_and_its_derivatives_are_symmetric(rng):
-    C, S = rng.normal(size=(7, 7)), rng.normal(size=(7, 7))
-    reference = FieldReference(C, S, 6, 6)
+    reference = FieldReference(*random_field(rng, 6, 6))
     point = np.array([0.9, -1.3, 0.6])
     J = reference.jacobian(point)
     T = reference.third_derivatives(point)

@@ -18,7 +18,7 @@ import numpy as np
 import pytest
 
 from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
-from helpers.fields import BAD_RADIUS, random_points
+from helpers.fields import BAD_RADIUS, random_field, random_points
 
 REFUSED = "cannot pickle 'asset.VectorFunctions.VectorFunction' object"
 ORIGIN = np.zeros(3)
@@ -103,7 +103,7 @@ def test_releasing_the_last_copy_frees_the_field(native, asset):
     """Each field holds two 400 x 400 matrices (2.5 MiB): sixty fields left
     behind by their copies would grow the process by 150 MiB."""
     rng = np.random.default_rng(9)
-    big = rng.normal(size=(400, 400)), rng.normal(size=(400, 400)), 4, 4
+    big = random_field(rng, 4, 4, size=400)
     point = np.array([0.9, -1.1, 1.4])
 
     def cycle():

@@ -13,16 +13,10 @@ inner expressions use none of them."""
 import numpy as np
 import pytest
 
+from helpers.comparisons import assert_close
 from helpers.fields import random_points
 
 TIGHT = 1e-14  # relative: a few roundings of 3-term sums and products
-
-
-def assert_close(actual, expected, rel=TIGHT):
-    # Raveled: ASSET gives a scalar function's Jacobian as a plain vector.
-    expected = np.ravel(expected)
-    np.testing.assert_allclose(np.ravel(actual), expected, rtol=0,
-                               atol=rel * max(np.abs(expected).max(), 1e-300))
 
 
 def two_body(x):
@@ -46,15 +40,14 @@ def point_and_multipliers(rng):
 
 def check(expression, point, multipliers, value, jacobian, adjoint_hessian):
     jacobian = np.reshape(jacobian, (len(multipliers), len(point)))
-    assert_close(expression.compute(point), value)
-    assert_close(expression.jacobian(point), jacobian)
-    assert_close(expression.adjointgradient(point, multipliers), multipliers @ jacobian)
-    assert_close(expression.adjointhessian(point, multipliers), adjoint_hessian)
-    v, J, g, H = expression.computeall(point, multipliers)
-    assert_close(v, value)
-    assert_close(J, jacobian)
-    assert_close(g, multipliers @ jacobian)
-    assert_close(H, adjoint_hessian)
+    expected = (value, jacobian, multipliers @ jacobian, adjoint_hessian)
+    one_by_one = (expression.compute(point), expression.jacobian(point),
+                  expression.adjointgradient(point, multipliers),
+                  expression.adjointhessian(point, multipliers))
+    for results in (one_by_one, expression.computeall(point, multipliers)):
+        for got, want in zip(results, expected, strict=True):
+            # Raveled: ASSET gives a scalar function's Jacobian as a plain vector.
+            assert_close(np.ravel(got), np.ravel(want), TIGHT)
 
 
 @pytest.mark.parametrize("factor,build", [

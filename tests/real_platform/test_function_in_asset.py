@@ -5,11 +5,10 @@ import pytest
 
 import asset_asrl.VectorFunctions as vf
 import velmaris_harmonics_native as native
+from helpers.fields import random_field
 from helpers.harmonic_reference import FieldReference
 
-RNG = np.random.default_rng(2026)
-C = np.tril(RNG.normal(scale=1e-3, size=(7, 7)))
-S = np.tril(RNG.normal(scale=1e-3, size=(7, 7)))
+C, S = (np.tril(M) for M in random_field(np.random.default_rng(2026), 6, 5, size=7, scale=1e-3)[:2])
 POINTS = [np.array([0.62, -0.85, 0.58]), np.array([-1.4, 0.3, -0.2]), np.array([0.1, 0.05, -1.9])]
 MULTIPLIERS = np.array([0.3, -1.1, 0.8])
 

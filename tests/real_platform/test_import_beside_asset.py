@@ -4,6 +4,7 @@ a fresh interpreter, and the object it returns as ASSET's own class."""
 import numpy as np
 import pytest
 
+from helpers.fields import random_field
 from helpers.fresh_interpreter import run_fresh
 
 # Builds a function in the child and reports what ASSET sees of it.
@@ -49,8 +50,7 @@ def test_either_import_order_gives_asset_vector_functions(tmp_path, first_import
 
 @pytest.mark.parametrize("degree,order", [(2, 0), (6, 6), (9, 4)])
 def test_sizes_name_and_domain_do_not_depend_on_the_field(native, asset, rng, degree, order):
-    f = native.acceleration_function(*(rng.normal(size=(degree + 1, degree + 1))
-                                       for _ in range(2)), degree, order)
+    f = native.acceleration_function(*random_field(rng, degree, order))
     assert isinstance(f, asset.VectorFunctions.VectorFunction)
     assert (f.IRows(), f.ORows()) == (3, 3)
     assert f.name() == "struct velmaris::Harmonics"

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
+from helpers.fields import random_field
 from helpers.harmonic_reference import FieldReference
 
 STARTS = np.array([[0.05, -0.04, 1.9], [-0.1, 0.05, 2.15], [0.02, 0.1, 2.05],
@@ -72,7 +73,7 @@ def test_nearest_point_with_a_given_radial_acceleration(native, asset, rng):
     """min |x - x0|^2 subject to x . a(x) / |x| = c, for five (x0, c) in one
     batch: the solution must meet the constraint and be stationary, x - x0
     parallel to the constraint's gradient, both judged by the reference."""
-    C, S = 0.2 * rng.normal(size=(5, 5)), 0.2 * rng.normal(size=(5, 5))
+    C, S, _, _ = random_field(rng, 4, 4, scale=0.2)
     f = native.acceleration_function(C, S, 4, 4)
     reference = FieldReference(C, S, 4, 4)
     radial = radial_component(asset, f)

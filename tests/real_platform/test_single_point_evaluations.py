@@ -6,7 +6,8 @@ import numpy as np
 import pytest
 
 from cpp_evaluations import evaluate_in_cpp
-from helpers.fields import random_field, random_points, zonal_j2
+from helpers.comparisons import assert_close
+from helpers.fields import points_and_multipliers, random_field, zonal_j2
 from helpers.harmonic_reference import FieldReference
 
 EPS = np.finfo(float).eps
@@ -20,17 +21,9 @@ def assert_same_bits(actual, expected):
     np.testing.assert_array_equal(bits(actual), bits(expected))
 
 
-def assert_close(actual, expected, rel):
-    """Agreement within rel times the largest magnitude of the expected values."""
-    np.testing.assert_allclose(actual, expected, rtol=0, atol=rel * np.abs(expected).max())
-
-
-@pytest.fixture
-def points_and_multipliers(rng):
-    points = random_points(rng, 12, low=1.05, high=6.0)
-    # Include the poles and the equatorial plane, where terms vanish.
-    points[:3] = [[0, 0, 1.7], [0, 0, -2.3], [1.1, -0.8, 0]]
-    return points, rng.normal(size=points.shape)
+@pytest.fixture(name="points_and_multipliers")
+def twelve_points_and_multipliers(rng):
+    return points_and_multipliers(rng, 12)
 
 
 @pytest.fixture(params=["degree 6", "degree 9 order 4", "zonal"])

@@ -27,20 +27,12 @@ def fields():
     }
 
 
-def points_and_multipliers():
-    from helpers.fields import random_points
-
-    rng = np.random.default_rng(5)
-    points = random_points(rng, 9, low=1.05, high=6.0)
-    points[:3] = [[0, 0, 1.7], [0, 0, -2.3], [1.1, -0.8, 0]]
-    return points, rng.normal(size=points.shape)
-
-
 def evaluations():
     import velmaris_harmonics_native as native
+    from helpers.fields import points_and_multipliers
     from helpers.gravity_dynamics import FINAL_TIME, START, gravity_ode
 
-    points, multipliers = points_and_multipliers()
+    points, multipliers = points_and_multipliers(np.random.default_rng(5), 9)
     results = {}
     for name, field in fields().items():
         scale = 1e-3 / np.abs(field[0]).max()

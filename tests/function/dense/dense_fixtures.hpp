@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -19,10 +18,10 @@
 #include "bit_comparison.hpp"
 #include "close_comparison.hpp"
 #include "harmonics_model.hpp"
+#include "random_numbers.hpp"
 
 namespace velmaris_test {
 
-using Rng = std::mt19937_64;
 using DenseConcept = ASSET::DenseFunctionSpec<-1, -1>::Concept;
 using velmaris::MatrixView;
 
@@ -103,18 +102,16 @@ class PaddedMatrix {
 };
 
 inline Eigen::MatrixXd random_matrix(Rng& rng, std::int64_t rows, std::int64_t cols) {
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
   Eigen::MatrixXd m(rows, cols);
-  for (Eigen::Index k = 0; k < m.size(); ++k) m.data()[k] = value(rng);
+  for (Eigen::Index k = 0; k < m.size(); ++k) m.data()[k] = uniform(rng, -1.0, 1.0);
   return m;
 }
 
 // Small integers: every product and sum is exact, whatever the order of
 // summation or the use of fused multiply-adds.
 inline Eigen::MatrixXd integer_matrix(Rng& rng, std::int64_t rows, std::int64_t cols) {
-  std::uniform_int_distribution<int> value(-16, 16);
   Eigen::MatrixXd m(rows, cols);
-  for (Eigen::Index k = 0; k < m.size(); ++k) m.data()[k] = value(rng);
+  for (Eigen::Index k = 0; k < m.size(); ++k) m.data()[k] = uniform_int(rng, -16, 16);
   return m;
 }
 
@@ -184,12 +181,8 @@ inline ::testing::AssertionResult bitwise_equal(const Eigen::MatrixXd& actual,
                                                 const Eigen::MatrixXd& expected) {
   if (actual.rows() != expected.rows() || actual.cols() != expected.cols())
     return ::testing::AssertionFailure() << "shape differs";
-  for (Eigen::Index j = 0; j < actual.cols(); ++j)
-    for (Eigen::Index i = 0; i < actual.rows(); ++i)
-      if (!same_bits(actual(i, j), expected(i, j)))
-        return ::testing::AssertionFailure() << "element (" << i << ", " << j << ") is "
-                                             << actual(i, j) << ", expected " << expected(i, j);
-  return ::testing::AssertionSuccess();
+  // Column-major, element k at row k % rows and column k / rows.
+  return same_bits(actual.data(), expected.data(), static_cast<int>(actual.size()));
 }
 
 // The six products, as the toolkit reaches them: by their slot in the table.
