@@ -19,7 +19,7 @@ PLATFORM_OF_TREE = {"python": "standin", "real_platform": "real_platform", "comp
 
 def pytest_collection_modifyitems(items):
     for item in items:
-        tree = item.path.relative_to(TESTS).parts[0]
+        tree = item.path.relative_to(TESTS).parts[0] if item.path.is_relative_to(TESTS) else None
         if tree in PLATFORM_OF_TREE and not item.get_closest_marker("numpy_only"):
             item.add_marker(PLATFORM_OF_TREE[tree])
 
