@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,11 +66,11 @@ using Point = std::array<double, 3>;
 // axes.
 inline std::vector<Point> test_points(std::uint64_t seed, int random_count, double r_min = 1.05,
                                       double r_max = 5.0) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> radius(r_min, r_max);
-  std::uniform_real_distribution<double> sin_latitude(-1.0, 1.0);
+  velmaris_test::Rng rng(seed);
   const double pi = std::acos(-1.0);
-  std::uniform_real_distribution<double> longitude(-pi, pi);
+  auto radius = [&] { return velmaris_test::uniform(rng, r_min, r_max); };
+  auto sin_latitude = [&] { return velmaris_test::uniform(rng, -1.0, 1.0); };
+  auto longitude = [&] { return velmaris_test::uniform(rng, -pi, pi); };
   auto spherical = [](double r, double t, double l) {
     const double c = std::sqrt(1.0 - t * t);
     return Point{r * c * std::cos(l), r * c * std::sin(l), r * t};
@@ -79,18 +78,18 @@ inline std::vector<Point> test_points(std::uint64_t seed, int random_count, doub
 
   std::vector<Point> points;
   for (int i = 0; i < random_count; ++i)
-    points.push_back(spherical(radius(rng), sin_latitude(rng), longitude(rng)));
+    points.push_back(spherical(radius(), sin_latitude(), longitude()));
 
   for (double r : {r_min, 0.5 * (r_min + r_max), r_max}) {
     points.push_back({0.0, 0.0, r});
     points.push_back({0.0, 0.0, -r});
     for (double offset : {1e-12, 1e-7, 1e-3}) {
-      const double l = longitude(rng);
+      const double l = longitude();
       points.push_back({r * offset * std::cos(l), r * offset * std::sin(l), r});
       points.push_back({-r * offset, r * offset, -r});
     }
     for (int k = 0; k < 3; ++k) {
-      const double l = longitude(rng);
+      const double l = longitude();
       points.push_back({r * std::cos(l), r * std::sin(l), 0.0});
       points.push_back({r * std::cos(l), r * std::sin(l), r * 1e-9});
     }
