@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_fixtures.hpp"
+#include "exception_checks.hpp"
 
 namespace batch_test {
 namespace {
@@ -75,7 +76,7 @@ TEST_P(BatchFailure, StopsAtThePointAndLeavesItsOutputsZero) {
         run_operation(models.solver(), c.op, b, w);
         ADD_FAILURE() << "no exception";
       } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Non-finite or zero harmonic radius");
+        EXPECT_STREQ(e.what(), velmaris_test::bad_radius_message);
       }
 
       for (std::size_t p = 0; p < b.points.size(); ++p) {
