@@ -2,15 +2,15 @@
 
 import numpy as np
 
+from helpers.fields import random_field
+
 
 def write_large_icgem(path, degree, seed=7, tail=()):
     """Write a degree × degree model with random coefficients; ``tail`` lines go after the last record.
 
     Returns the C and S that the file holds (degrees 0 and 1 zero, C00 = 1).
     """
-    rng = np.random.default_rng(seed)
-    C = np.tril(rng.normal(scale=1e-8, size=(degree + 1, degree + 1)))
-    S = np.tril(rng.normal(scale=1e-8, size=(degree + 1, degree + 1)))
+    C, S = (np.tril(M) for M in random_field(np.random.default_rng(seed), degree, degree, scale=1e-8)[:2])
     S[:, 0] = 0.0
     C[:2, :] = S[:2, :] = 0.0
     C[0, 0] = 1.0
