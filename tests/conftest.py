@@ -39,6 +39,13 @@ def asset():
 
 
 @pytest.fixture
+def function(native, field):
+    """The ``field`` of the test's tree or module as ASSET's vector function,
+    new for each test."""
+    return native.acceleration_function(*field)
+
+
+@pytest.fixture
 def rng(request):
     # One stream per test, stable across runs and test selections (str hashes
     # are salted per process, so derive the seed from the bytes instead).

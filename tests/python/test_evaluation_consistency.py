@@ -13,11 +13,6 @@ def field(rng):
     return random_field(rng, 6, 4, size=8)
 
 
-@pytest.fixture
-def function(native, field):
-    return native.acceleration_function(*field)
-
-
 def test_computeall_parts_equal_the_single_operations(function, rng):
     for point in random_points(rng, 8):
         multipliers = rng.normal(size=3)

@@ -11,9 +11,3 @@ def field():
     """Random coefficients of degree and order 6 in 8 x 8 matrices, whose
     extra entries the sum never reads."""
     return random_field(np.random.default_rng(20261212), 6, 6, size=8)
-
-
-@pytest.fixture
-def function(native, field):
-    """The field as ASSET's vector function, new for each test."""
-    return native.acceleration_function(*field)
