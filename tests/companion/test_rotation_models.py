@@ -5,7 +5,9 @@ import math
 import numpy as np
 import pytest
 
-pytest.importorskip("asset_asrl")  # this module needs ASSET; without it only numpy_only tests run
+from helpers.platforms import require_asset
+
+require_asset()
 
 import asset_asrl.VectorFunctions as vf
 import spiceypy

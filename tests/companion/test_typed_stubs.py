@@ -7,7 +7,9 @@ from pathlib import Path
 
 import pytest
 
-pytest.importorskip("asset_asrl")  # this module needs ASSET; without it only numpy_only tests run
+from helpers.platforms import require_asset
+
+require_asset()
 
 import asset_asrl.VectorFunctions
 import velmaris_harmonics as vh
