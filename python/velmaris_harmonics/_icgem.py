@@ -4,16 +4,10 @@ from __future__ import annotations
 
 import os
 
-from ._coefficient_table import CoefficientError, CoefficientTable
-from ._errors import ModelFileError, detached
-from ._file_lines import CUT_INSIDE_RECORD, ends_its_line, numbered_lines
-from ._file_numbers import BadNumber, parse_count, parse_real
+from ._file_numbers import parse_count, parse_real
 from ._icgem_header import SIGMA_COLUMNS, read_header
-from ._missing_records import check_complete
 from ._model import GravityModel
-from ._normalisation import normalise_in_place
-from ._numerical_range import warn_beyond_numerical_range
-from ._requested_degree import requested_degree
+from ._model_reader import FileLayout, RecordError, read_model
 
 _TIME_VARIABLE_KEYS = ("gfct", "trnd", "dot", "acos", "asin")
 
@@ -78,67 +72,43 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None, *,
         MissingCoefficientsWarning: with ``missing_as_zero``, when records
             are missing.
     """
-    try:
-        return _read(path, max_degree, missing_as_zero)
-    except ModelFileError as error:
-        raise detached(error) from None
+    return read_model(path, max_degree, missing_as_zero, _read_header)
 
 
-def _read(path: str | os.PathLike[str], cap: int | None, missing_as_zero: bool) -> GravityModel:
-    with numbered_lines(path) as lines:
-        header, line_number = read_header(path, lines)
-        degree = requested_degree(path, cap, header.max_degree)
-        warn_beyond_numerical_range(degree, path)
-        stop_when_complete = cap is not None  # a full read checks the file to its end
-        table = CoefficientTable(degree, header.max_degree, header.max_degree)
-        expected_fields = 5 + SIGMA_COLUMNS[header.errors]
-        for line_number, text in lines:
-            if stop_when_complete and table.complete:
-                break
-            fields = text.split()
-            if not fields:
-                continue
-            if not ends_its_line(text):
-                raise ModelFileError(path, line_number, CUT_INSIDE_RECORD)
-            try:
-                _read_record(fields, expected_fields, header.errors, table, line_number)
-            except (BadNumber, CoefficientError, _RecordError) as problem:
-                raise ModelFileError(path, line_number, str(problem)) from None
-        else:
-            line_number += 1  # the whole file is read: reading stopped after its last line
-        check_complete(table, path, line_number, missing_as_zero)
-    if header.norm == "unnormalized":
-        normalise_in_place(table.C, table.S)
-    return GravityModel(
-        name=header.modelname, gm=header.gm, reference_radius=header.radius,
-        max_degree=degree, max_order=degree, C=table.C, S=table.S,
-        file_normalization=header.norm, tide_system=header.tide_system,
-        error_kind=header.errors, source=os.fspath(path), details=header.details)
+def _read_header(path, lines) -> FileLayout:
+    header, end_line = read_header(path, lines)
+    expected_fields = 5 + SIGMA_COLUMNS[header.errors]
+
+    def parse_record(text):
+        return _parse_record(text.split(), expected_fields, header.errors)
+
+    def make_model(degree, C, S):
+        return GravityModel(
+            name=header.modelname, gm=header.gm, reference_radius=header.radius,
+            max_degree=degree, max_order=degree, C=C, S=S,
+            file_normalization=header.norm, tide_system=header.tide_system,
+            error_kind=header.errors, source=os.fspath(path), details=header.details)
+
+    return FileLayout(max_degree=header.max_degree, max_order=header.max_degree, normalisation=header.norm,
+                      header_end=end_line, parse_record=parse_record, make_model=make_model)
 
 
-class _RecordError(ValueError):
-    pass
-
-
-def _read_record(fields, expected_fields, errors, table, line_number):
+def _parse_record(fields, expected_fields, errors):
     key = fields[0]
     if key != "gfc":
         key = key.lower()
     if key in _TIME_VARIABLE_KEYS:
-        raise _RecordError(f"time-variable record {key!r}: only static fields are read "
-                           f"(keys 'gfc'); evaluate the time-variable part at your epoch yourself")
+        raise RecordError(f"time-variable record {key!r}: only static fields are read "
+                          f"(keys 'gfc'); evaluate the time-variable part at your epoch yourself")
     if key != "gfc":
-        raise _RecordError(f"unknown record key {key!r} (expected 'gfc')")
+        raise RecordError(f"unknown record key {key!r} (expected 'gfc')")
     if len(fields) != expected_fields:
-        raise _RecordError(
+        raise RecordError(
             f"a 'gfc' record has {expected_fields} fields (key, degree, order, C, S"
             f"{'' if expected_fields == 5 else ' and the standard deviations of errors ' + repr(errors)})"
             f", this one has {len(fields)}")
-    n = parse_count(fields[1], "the degree")
-    m = parse_count(fields[2], "the order")
-    c = parse_real(fields[3], "C")
-    s = parse_real(fields[4], "S")
+    record = (parse_count(fields[1], "the degree"), parse_count(fields[2], "the order"),
+              parse_real(fields[3], "C"), parse_real(fields[4], "S"))
     for sigma in fields[5:]:
         parse_real(sigma, "a standard deviation")
-    if table.wants(n, m):
-        table.put(n, m, c, s, line_number)
+    return record

@@ -2,18 +2,15 @@
 
 from __future__ import annotations
 
+import functools
 import os
 from pathlib import Path
 
-from ._coefficient_table import CoefficientError, CoefficientTable
-from ._errors import ModelFileError, detached
-from ._file_lines import BYTE_ORDER_MARK, CUT_INSIDE_RECORD, ends_its_line, numbered_lines
+from ._errors import ModelFileError
+from ._file_lines import BYTE_ORDER_MARK
 from ._file_numbers import BadNumber, parse_count, parse_real
-from ._missing_records import check_complete
 from ._model import GravityModel
-from ._normalisation import normalise_in_place
-from ._numerical_range import warn_beyond_numerical_range
-from ._requested_degree import requested_degree
+from ._model_reader import FileLayout, RecordError, read_model
 
 _HEADER_FIELDS = ("reference radius (km)", "GM (km³/s²)", "GM uncertainty (km³/s²)", "degree",
                   "order", "normalization state", "reference longitude (deg)",
@@ -71,64 +68,43 @@ def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
         MissingCoefficientsWarning: with ``missing_as_zero``, when records
             are missing.
     """
+    return read_model(path, max_degree, missing_as_zero, functools.partial(_read_header, name=name))
+
+
+def _read_header(path, lines, name) -> FileLayout:
+    """The header record on the first line, and what it tells the record loop."""
+    line_number, first = next(lines, (1, None))
+    if first is not None:
+        first = first.replace(BYTE_ORDER_MARK, "")
+    if first is None or not first.strip():
+        raise ModelFileError(path, 1, "the file is empty" if first is None
+                             else "the first line must be the header record")
     try:
-        return _read(path, max_degree, name, missing_as_zero)
-    except ModelFileError as error:
-        raise detached(error) from None
+        header = _Header(_fields(first, _HEADER_FIELDS, "header record"))
+    except (BadNumber, RecordError) as problem:
+        raise ModelFileError(path, 1, str(problem)) from None
+
+    def make_model(degree, C, S):
+        return GravityModel(
+            name=name if name is not None else _stem(path),
+            gm=header.gm_km3 * 1e9, reference_radius=header.radius_km * 1e3,
+            max_degree=degree, max_order=min(degree, header.order), C=C, S=S,
+            file_normalization=header.normalization, tide_system="unknown", error_kind="unspecified",
+            source=os.fspath(path),
+            details={"gm_uncertainty": header.gm_sigma_km3 * 1e9,
+                     "reference_longitude": header.longitude, "reference_latitude": header.latitude})
+
+    return FileLayout(max_degree=header.degree, max_order=header.order, normalisation=header.normalization,
+                      header_end=line_number, parse_record=_parse_record, make_model=make_model)
 
 
-def _read(path, cap, name, missing_as_zero):
-    with numbered_lines(path) as lines:
-        line_number, first = next(lines, (1, None))
-        if first is not None:
-            first = first.replace(BYTE_ORDER_MARK, "")
-        if first is None or not first.strip():
-            raise ModelFileError(path, 1, "the file is empty" if first is None
-                                 else "the first line must be the header record")
-        try:
-            header = _Header(_fields(first, _HEADER_FIELDS, "header record"))
-        except (BadNumber, _RecordError) as problem:
-            raise ModelFileError(path, 1, str(problem)) from None
-        degree = requested_degree(path, cap, header.degree)
-        warn_beyond_numerical_range(degree, path)
-        stop_when_complete = cap is not None  # a full read checks the file to its end
-        table = CoefficientTable(degree, header.degree, header.order)
-        for line_number, text in lines:
-            if stop_when_complete and table.complete:
-                break
-            if not text.strip():
-                continue
-            if not ends_its_line(text):
-                raise ModelFileError(path, line_number, CUT_INSIDE_RECORD)
-            try:
-                n_text, m_text, c_text, s_text, *sigmas = _fields(text, _RECORD_FIELDS, "coefficient record")
-                n = parse_count(n_text, "the degree")
-                m = parse_count(m_text, "the order")
-                c = parse_real(c_text, "C")
-                s = parse_real(s_text, "S")
-                for sigma in sigmas:
-                    parse_real(sigma, "a standard deviation")
-                if table.wants(n, m):
-                    table.put(n, m, c, s, line_number)
-            except (BadNumber, CoefficientError, _RecordError) as problem:
-                raise ModelFileError(path, line_number, str(problem)) from None
-        else:
-            line_number += 1  # the whole file is read: reading stopped after its last line
-        check_complete(table, path, line_number, missing_as_zero)
-    if header.normalization == "unnormalized":
-        normalise_in_place(table.C, table.S)
-    return GravityModel(
-        name=name if name is not None else _stem(path),
-        gm=header.gm_km3 * 1e9, reference_radius=header.radius_km * 1e3,
-        max_degree=degree, max_order=min(degree, header.order), C=table.C, S=table.S,
-        file_normalization=header.normalization, tide_system="unknown", error_kind="unspecified",
-        source=os.fspath(path),
-        details={"gm_uncertainty": header.gm_sigma_km3 * 1e9,
-                 "reference_longitude": header.longitude, "reference_latitude": header.latitude})
-
-
-class _RecordError(ValueError):
-    pass
+def _parse_record(text):
+    n_text, m_text, c_text, s_text, *sigmas = _fields(text, _RECORD_FIELDS, "coefficient record")
+    record = (parse_count(n_text, "the degree"), parse_count(m_text, "the order"),
+              parse_real(c_text, "C"), parse_real(s_text, "S"))
+    for sigma in sigmas:
+        parse_real(sigma, "a standard deviation")
+    return record
 
 
 def _stem(path):
@@ -143,7 +119,7 @@ def _fields(text, names, what):
     if fields and not fields[-1]:
         fields.pop()  # a trailing comma before the record's padding
     if len(fields) != len(names):
-        raise _RecordError(f"a {what} has {len(names)} comma-separated fields "
+        raise RecordError(f"a {what} has {len(names)} comma-separated fields "
                            f"({', '.join(names)}), this one has {len(fields)}")
     return fields
 
@@ -160,11 +136,11 @@ class _Header:
         self.longitude = parse_real(longitude, "the reference longitude")
         self.latitude = parse_real(latitude, "the reference latitude")
         if self.radius_km <= 0 or self.gm_km3 <= 0:
-            raise _RecordError("the reference radius and GM must be positive")
+            raise RecordError("the reference radius and GM must be positive")
         if self.degree < 2 or self.order > self.degree:
-            raise _RecordError(f"degree {self.degree} and order {self.order}: a field needs "
+            raise RecordError(f"degree {self.degree} and order {self.order}: a field needs "
                                f"degree 2 or more and an order no higher than its degree")
         if state_number not in _NORMALIZATION:
-            raise _RecordError(f"normalization state {state_number} is neither 1 (normalized) "
+            raise RecordError(f"normalization state {state_number} is neither 1 (normalized) "
                                f"nor 0 (unnormalized)")
         self.normalization = _NORMALIZATION[state_number]
