@@ -31,7 +31,7 @@ precision or vanish at mid-to-high latitudes, and the loaders warn
 (NumericalRangeWarning). See ``NUMERICAL_DEGREE_LIMIT``.
 """
 
-from ._errors import MissingCoefficientsWarning, ModelFileError, NumericalRangeWarning
+from ._errors import ModelFileError
 from ._functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
 from ._iau_rotation import IAURotation
 from ._icgem import load_icgem
@@ -43,9 +43,13 @@ from ._rotation import Rotation
 from ._shadr import load_shadr
 from ._spice_rotation import SpiceRotation
 from ._uniform_rotation import UniformRotation
+from ._warnings import (MissingCoefficientsWarning, NumericalRangeWarning, TimeVariationWarning,
+                        VelmarisHarmonicsDeprecationWarning, VelmarisHarmonicsWarning)
 
 __all__ = [
-    "GravityModel", "ModelFileError", "MissingCoefficientsWarning", "NumericalRangeWarning",
+    "GravityModel", "ModelFileError",
+    "VelmarisHarmonicsWarning", "MissingCoefficientsWarning", "NumericalRangeWarning", "TimeVariationWarning",
+    "VelmarisHarmonicsDeprecationWarning",
     "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",

@@ -1,4 +1,4 @@
-"""The companion's exception and warning types."""
+"""The error of a model file that cannot be read, and how a loader lets it go."""
 
 from __future__ import annotations
 
@@ -18,14 +18,6 @@ class ModelFileError(ValueError):
         self.line = line
         self.reason = reason
         super().__init__(f"{self.path}, line {line}: {reason}")
-
-
-class NumericalRangeWarning(UserWarning):
-    """A model asked for beyond the degree up to which the field's results hold."""
-
-
-class MissingCoefficientsWarning(UserWarning):
-    """A model read with ``missing_as_zero=True`` from a file that leaves records out."""
 
 
 def detached(error: ModelFileError) -> ModelFileError:
