@@ -35,7 +35,7 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None, *,
 
     Returns:
         A GravityModel in SI units (GM in m³/s², reference radius in m) with
-        fully normalised C and S; an ``unnormalized`` file is converted.
+        fully normalised C and S; a file with ``norm unnormalized`` is converted.
 
     The header runs to ``end_of_head`` and must give ``product_type``
     (``gravity_field``), ``modelname``, ``earth_gravity_constant`` or
@@ -86,7 +86,7 @@ def _read_header(path, lines) -> FileLayout:
         return GravityModel(
             name=header.modelname, gm=header.gm, reference_radius=header.radius,
             max_degree=degree, max_order=degree, C=C, S=S,
-            file_normalization=header.norm, tide_system=header.tide_system,
+            file_normalisation=header.norm, tide_system=header.tide_system,
             error_kind=header.errors, source=os.fspath(path), details=header.details)
 
     return FileLayout(max_degree=header.max_degree, max_order=header.max_degree, normalisation=header.norm,

@@ -11,7 +11,8 @@ _KEYWORDS = ("product_type", "modelname", "earth_gravity_constant", "gravity_con
 _REQUIRED = ("product_type", "modelname", "radius", "max_degree", "errors")
 SIGMA_COLUMNS = {"no": 0, "calibrated": 2, "formal": 2, "calibrated_and_formal": 4}
 """Standard-deviation columns that follow C and S on each record, by the ``errors`` keyword."""
-_NORMS = ("fully_normalized", "unnormalized")
+_NORMS = {"fully_normalized": "fully_normalised", "unnormalized": "unnormalised"}
+"""The ``norm`` keyword's words, and the package's name for each."""
 _TIDE_SYSTEMS = ("zero_tide", "tide_free", "mean_tide", "unknown")
 """The values of ``tide_system`` that the ICGEM format documents."""
 
@@ -44,7 +45,7 @@ class IcgemHeader:
         if self.max_degree < 2:
             raise ModelFileError(path, line, f"max_degree is {self.max_degree}; a field needs degree 2 or more")
         self.errors = _choice(path, values, "errors", tuple(SIGMA_COLUMNS), None)
-        self.norm = _choice(path, values, "norm", _NORMS, "fully_normalized")
+        self.norm = _NORMS[_choice(path, values, "norm", tuple(_NORMS), "fully_normalized")]
         self.tide_system, self.details = _tide_system(values)
 
 

@@ -10,6 +10,11 @@ from typing import Mapping
 
 import numpy as np
 
+from ._warnings import VelmarisHarmonicsDeprecationWarning, warn
+
+_NORMALISATIONS = ("fully_normalised", "unnormalised")
+_FORMAT_WORDS = {"fully_normalized": "fully_normalised", "unnormalized": "unnormalised"}
+
 
 @dataclass(frozen=True, eq=False)
 class GravityModel:
@@ -33,8 +38,8 @@ class GravityModel:
             upper triangle is zero. Degrees 0 and 1 hold what the file gave
             and are never used by the field. Whatever the file's normalisation,
             these are fully normalised. The arrays are read-only.
-        file_normalization: what the file held, "fully_normalized" or
-            "unnormalized" (then converted).
+        file_normalisation: what the file held, "fully_normalised" or
+            "unnormalised" (then converted).
         tide_system: the file's tide system ("zero_tide", "tide_free",
             "mean_tide" or "unknown"); no conversion is made. A text that is
             none of these gives "unknown" and is kept in
@@ -55,7 +60,7 @@ class GravityModel:
     max_order: int
     C: np.ndarray = field(repr=False)
     S: np.ndarray = field(repr=False)
-    file_normalization: str = "fully_normalized"
+    file_normalisation: str = "fully_normalised"
     tide_system: str = "unknown"
     error_kind: str = "no"
     source: str = ""
@@ -79,6 +84,20 @@ class GravityModel:
             array.flags.writeable = False
             object.__setattr__(self, label, array)
         object.__setattr__(self, "details", types.MappingProxyType(dict(self.details)))
+        # The ICGEM format's own words, which models pickled by earlier releases hold.
+        normalisation = _FORMAT_WORDS.get(self.file_normalisation, self.file_normalisation)
+        if normalisation not in _NORMALISATIONS:
+            raise ValueError(f"file_normalisation must be one of {', '.join(_NORMALISATIONS)}, "
+                             f"not {self.file_normalisation!r}")
+        object.__setattr__(self, "file_normalisation", normalisation)
+
+    @property
+    def file_normalization(self) -> str:
+        """Deprecated spelling of ``file_normalisation``, with the ICGEM format's words; goes in the next release."""
+        warn(VelmarisHarmonicsDeprecationWarning(
+            "GravityModel.file_normalization is deprecated: use file_normalisation, whose values are "
+            "'fully_normalised' and 'unnormalised'"))
+        return {word: format_word for format_word, word in _FORMAT_WORDS.items()}[self.file_normalisation]
 
     def __eq__(self, other: object) -> bool:
         if type(other) is not type(self):

@@ -70,7 +70,7 @@ def _read(path, cap, missing_as_zero, read_header):
         table = CoefficientTable(degree, layout.max_degree, layout.max_order)
         end_line = _read_records(path, lines, table, layout, stop_when_complete=cap is not None)
         check_complete(table, path, end_line, missing_as_zero)
-    if layout.normalisation == "unnormalized":
+    if layout.normalisation == "unnormalised":
         normalise_in_place(table.C, table.S)
     return layout.make_model(degree, table.C, table.S)
 

@@ -13,10 +13,10 @@ from ._model import GravityModel
 from ._model_reader import FileLayout, RecordError, read_model
 
 _HEADER_FIELDS = ("reference radius (km)", "GM (km³/s²)", "GM uncertainty (km³/s²)", "degree",
-                  "order", "normalization state", "reference longitude (deg)",
+                  "order", "normalisation state", "reference longitude (deg)",
                   "reference latitude (deg)")
 _RECORD_FIELDS = ("degree", "order", "C", "S", "sigma C", "sigma S")
-_NORMALIZATION = {0: "unnormalized", 1: "fully_normalized"}
+_NORMALISATION = {0: "unnormalised", 1: "fully_normalised"}
 
 
 def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
@@ -26,7 +26,7 @@ def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
     Args:
         path: the table. Its first line is the header record, comma-separated:
             reference radius (km), GM (km³/s²), GM uncertainty (km³/s²),
-            degree, order, normalization state (1 fully normalised, 0
+            degree, order, normalisation state (1 fully normalised, 0
             unnormalised), reference longitude and latitude (degrees); a
             UTF-8 byte-order mark may precede it. Each further line is one
             coefficient record: degree n, order m, C, S, σC, σS. Fortran ``D``
@@ -89,12 +89,12 @@ def _read_header(path, lines, name) -> FileLayout:
             name=name if name is not None else _stem(path),
             gm=header.gm_km3 * 1e9, reference_radius=header.radius_km * 1e3,
             max_degree=degree, max_order=min(degree, header.order), C=C, S=S,
-            file_normalization=header.normalization, tide_system="unknown", error_kind="unspecified",
+            file_normalisation=header.normalisation, tide_system="unknown", error_kind="unspecified",
             source=os.fspath(path),
             details={"gm_uncertainty": header.gm_sigma_km3 * 1e9,
                      "reference_longitude": header.longitude, "reference_latitude": header.latitude})
 
-    return FileLayout(max_degree=header.degree, max_order=header.order, normalisation=header.normalization,
+    return FileLayout(max_degree=header.degree, max_order=header.order, normalisation=header.normalisation,
                       header_end=line_number, parse_record=_parse_record, make_model=make_model)
 
 
@@ -132,7 +132,7 @@ class _Header:
         self.gm_sigma_km3 = parse_real(gm_sigma, "the GM uncertainty")
         self.degree = parse_count(degree, "the degree of the field")
         self.order = parse_count(order, "the order of the field")
-        state_number = parse_count(state, "the normalization state")
+        state_number = parse_count(state, "the normalisation state")
         self.longitude = parse_real(longitude, "the reference longitude")
         self.latitude = parse_real(latitude, "the reference latitude")
         if self.radius_km <= 0 or self.gm_km3 <= 0:
@@ -140,7 +140,7 @@ class _Header:
         if self.degree < 2 or self.order > self.degree:
             raise RecordError(f"degree {self.degree} and order {self.order}: a field needs "
                                f"degree 2 or more and an order no higher than its degree")
-        if state_number not in _NORMALIZATION:
-            raise RecordError(f"normalization state {state_number} is neither 1 (normalized) "
-                               f"nor 0 (unnormalized)")
-        self.normalization = _NORMALIZATION[state_number]
+        if state_number not in _NORMALISATION:
+            raise RecordError(f"normalisation state {state_number} is neither 1 (normalised) "
+                              f"nor 0 (unnormalised)")
+        self.normalisation = _NORMALISATION[state_number]
