@@ -2,11 +2,10 @@
 
 from __future__ import annotations
 
-import math
-import operator
-
 from ._asset_imports import native, vf
+from ._function_arguments import scales, truncation
 from ._model import GravityModel
+from ._warnings import VelmarisHarmonicsDeprecationWarning, warn
 
 
 def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
@@ -24,12 +23,13 @@ def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
         order: highest order, 0 … min(degree, model.max_order) (default: that
             bound). Results hold up to degree 1900 (NUMERICAL_DEGREE_LIMIT).
     """
-    degree, order = _truncation(model, degree, order)
+    degree, order = truncation(model, degree, order)
     return native.acceleration_function(model.C, model.S, degree, order)
 
 
 def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_unit: float = 1.0,
-                            degree: int | None = None, order: int | None = None) -> vf.VectorFunction:
+                            degree: int | None = None, order: int | None = None,
+                            central: bool = False) -> vf.VectorFunction:
     """The perturbing acceleration in the caller's units, as an ASSET expression.
 
     a(x) = μ / ρ² · f(x / ρ), with f the nondimensional field, μ the model's
@@ -54,37 +54,21 @@ def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_
         An ASSET VectorFunction of 3 inputs (position, length units) and 3
         outputs (acceleration, length units per time unit²), body-fixed axes.
     """
-    mu, rho = _scales(model, length_unit, time_unit)
+    mu, rho = scales(model, length_unit, time_unit)
     position = vf.Arguments(3)
     field = nondimensional_acceleration(model, degree, order)
-    return field.eval(position * (1.0 / rho)) * (mu / (rho * rho))
+    acceleration = field.eval(position * (1.0 / rho)) * (mu / (rho * rho))
+    return acceleration + central_acceleration(position, mu) if central else acceleration
 
 
 def total_acceleration(model: GravityModel, length_unit: float = 1.0, time_unit: float = 1.0,
                        degree: int | None = None, order: int | None = None) -> vf.VectorFunction:
-    """The central term −μ x / |x|³ plus perturbing_acceleration, same arguments, units and body-fixed axes."""
-    mu, _ = _scales(model, length_unit, time_unit)
-    position = vf.Arguments(3)
-    central = position.normalized_power3() * (-mu)
-    return central + perturbing_acceleration(model, length_unit, time_unit, degree, order)
+    """Deprecated: ``perturbing_acceleration(..., central=True)``; goes in the next release."""
+    warn(VelmarisHarmonicsDeprecationWarning(
+        "total_acceleration is deprecated: use perturbing_acceleration(model, ..., central=True)"))
+    return perturbing_acceleration(model, length_unit, time_unit, degree, order, central=True)
 
 
-def _scales(model, length_unit, time_unit):
-    """(GM, R) in the caller's units."""
-    for label, value in (("length_unit", length_unit), ("time_unit", time_unit)):
-        if not (math.isfinite(value) and value > 0):
-            raise ValueError(f"{label} must be finite and positive, not {value!r}")
-    mu = model.gm * time_unit ** 2 / length_unit ** 3
-    rho = model.reference_radius / length_unit
-    return mu, rho
-
-
-def _truncation(model, degree, order):
-    degree = model.max_degree if degree is None else operator.index(degree)
-    if not 2 <= degree <= model.max_degree:
-        raise ValueError(f"degree {degree} is outside 2 ... {model.max_degree}, the degrees of {model.name}")
-    top_order = min(degree, model.max_order)
-    order = top_order if order is None else operator.index(order)
-    if not 0 <= order <= top_order:
-        raise ValueError(f"order {order} is outside 0 ... {top_order} for degree {degree} of {model.name}")
-    return degree, order
+def central_acceleration(position: vf.VectorFunction, mu: float) -> vf.VectorFunction:
+    """The central term −μ x / |x|³ of the position expression ``position``."""
+    return position.normalized_power3() * (-mu)

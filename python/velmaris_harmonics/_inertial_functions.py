@@ -5,7 +5,8 @@ from __future__ import annotations
 import numpy as np
 
 from ._asset_imports import vf
-from ._functions import _scales, nondimensional_acceleration
+from ._function_arguments import scales
+from ._functions import central_acceleration, nondimensional_acceleration
 from ._model import GravityModel
 from ._rotation import Rotation
 
@@ -47,7 +48,7 @@ def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: 
             r, v, t = XtU.head3(), XtU.segment3(3), XtU[6]
             a = -mu * r.normalized_power3() + gravity.eval(vf.stack([r, t]))
     """
-    mu, rho = _scales(model, length_unit, time_unit)
+    mu, rho = scales(model, length_unit, time_unit)
     field = nondimensional_acceleration(model, degree, order)
 
     inputs = vf.Arguments(4)
@@ -60,5 +61,5 @@ def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: 
     spread = vf.matmul(_SPREAD_COMPONENTS * (mu / (rho * rho)), body_acceleration)
     acceleration = vf.matmul(_SUM_COLUMNS, vf.cwiseProduct(spread, rotation_matrix))
     if central:
-        acceleration = acceleration - position.normalized_power3() * mu
+        acceleration = acceleration + central_acceleration(position, mu)
     return acceleration

@@ -45,7 +45,7 @@ except ImportError as error:
 
 from ._case_failure import CaseFailure
 from ._case_functions import run_case
-from ._functions import _scales, _truncation
+from ._function_arguments import scales, truncation
 from ._model import GravityModel
 from ._solve_threads import set_solve_threads, solve_threads
 
@@ -60,8 +60,7 @@ def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], case
     ``gravity`` is the function ``inertial_acceleration(model, rotation,
     length_unit, time_unit, degree, order, central)`` builds; with no
     rotation, ``perturbing_acceleration(model, length_unit, time_unit, degree,
-    order)`` (``total_acceleration`` with ``central=True``), for body-fixed
-    positions.
+    order, central)``, for body-fixed positions.
 
     The model and the rotation are sent to every worker once, and each worker
     process builds ``gravity`` once, on its first case; its other cases reuse
@@ -90,8 +89,8 @@ def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], case
             themselves.
     """
     cases = list(cases)
-    _scales(model, length_unit, time_unit)
-    degree, order = _truncation(model, degree, order)
+    scales(model, length_unit, time_unit)
+    degree, order = truncation(model, degree, order)
     settings = dict(length_unit=float(length_unit), time_unit=float(time_unit),
                     degree=degree, order=order, central=bool(central))
     _check_pickles(solve, cases)

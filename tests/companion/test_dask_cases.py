@@ -59,7 +59,7 @@ BUILDERS = [
     ("inertial", True, False, lambda m, r, u: vh.inertial_acceleration(m, r, **u)),
     ("inertial with the central term", True, True, lambda m, r, u: vh.inertial_acceleration(m, r, **u, central=True)),
     ("body-fixed", False, False, lambda m, r, u: vh.perturbing_acceleration(m, **u)),
-    ("body-fixed with the central term", False, True, lambda m, r, u: vh.total_acceleration(m, **u)),
+    ("body-fixed with the central term", False, True, lambda m, r, u: vh.perturbing_acceleration(m, **u, central=True)),
 ]
 
 
