@@ -1,6 +1,5 @@
 """Names kept one release after they were replaced: they still work, and warn at the caller's line."""
 
-import inspect
 import warnings
 
 import numpy as np
@@ -12,13 +11,12 @@ from model_texts import icgem_text
 
 
 def calls_with_warning(call):
-    """The result of ``call()``, the one warning it gave, and the line the call is on."""
+    """The result of ``call()`` (a lambda), the one warning it gave, and the line the lambda is on."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        line = inspect.currentframe().f_lineno + 1
         result = call()
     assert len(caught) == 1, [str(w.message) for w in caught]
-    return result, caught[0], line
+    return result, caught[0], call.__code__.co_firstlineno
 
 
 def test_total_acceleration_is_perturbing_acceleration_with_the_central_term(egm96_model):
