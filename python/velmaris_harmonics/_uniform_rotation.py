@@ -32,15 +32,22 @@ class UniformRotation:
     """
 
     def __init__(self, rate: float, angle_at_epoch: float = 0.0,
-                 pole_right_ascension: float = 0.0, pole_declination: float = math.pi / 2):
-        self.rate = finite("rate", rate)
-        self.angle_at_epoch = finite("angle_at_epoch", angle_at_epoch)
-        self.pole_right_ascension = finite("pole_right_ascension", pole_right_ascension)
-        self.pole_declination = finite("pole_declination", pole_declination)
-        self.epoch = None
-        pole_to_z = (frame_rotation(0, math.pi / 2 - self.pole_declination)
-                     @ frame_rotation(2, math.pi / 2 + self.pole_right_ascension))
-        self._terms = (pole_to_z, _Z_SINE @ pole_to_z, _Z_VERSINE @ pole_to_z)
+                 pole_right_ascension: float = 0.0, pole_declination: float = math.pi / 2) -> None:
+        rate = finite("rate", rate)
+        angle_at_epoch = finite("angle_at_epoch", angle_at_epoch)
+        ra = finite("pole_right_ascension", pole_right_ascension)
+        dec = finite("pole_declination", pole_declination)
+        pole_to_z = frame_rotation(0, math.pi / 2 - dec) @ frame_rotation(2, math.pi / 2 + ra)
+        self._hold(rate, angle_at_epoch, ra, dec, None, (pole_to_z, _Z_SINE @ pole_to_z, _Z_VERSINE @ pole_to_z))
+
+    def _hold(self, rate, angle_at_epoch, pole_right_ascension, pole_declination, epoch, terms):
+        """Set every attribute, once: R(t) = M0 + sin θ · M1 + (1 − cos θ) · M2 with ``terms`` = (M0, M1, M2)."""
+        self.rate = rate
+        self.angle_at_epoch = angle_at_epoch
+        self.pole_right_ascension = pole_right_ascension
+        self.pole_declination = pole_declination
+        self.epoch = epoch
+        self._terms = terms
 
     @classmethod
     def from_spice(cls, body_frame: str, inertial_frame: str, et: float) -> "UniformRotation":
@@ -74,12 +81,10 @@ class UniformRotation:
         axis = omega / rate if rate > 0 else np.array([0.0, 0.0, 1.0])
         cross = np.array([[0.0, -axis[2], axis[1]], [axis[2], 0.0, -axis[0]], [-axis[1], axis[0], 0.0]])
 
-        rotation = cls(rate)
-        rotation.pole_right_ascension = math.atan2(axis[1], axis[0])
-        rotation.pole_declination = math.asin(max(-1.0, min(1.0, axis[2])))
-        rotation.epoch = et
         # Rot(ω̂, −θ) = I − sin θ [ω̂×] + (1 − cos θ) [ω̂×]².
-        rotation._terms = (at_epoch, -at_epoch @ cross, at_epoch @ cross @ cross)
+        rotation = cls.__new__(cls)
+        rotation._hold(rate, 0.0, math.atan2(axis[1], axis[0]), math.asin(max(-1.0, min(1.0, axis[2]))), et,
+                       (at_epoch, -at_epoch @ cross, at_epoch @ cross @ cross))
         return rotation
 
     def angle(self, t):
