@@ -1,7 +1,5 @@
 """What a case whose solve raised leaves in its slot of the results."""
 
-from __future__ import annotations
-
 import traceback
 from dataclasses import dataclass
 

@@ -90,7 +90,7 @@ class IAURotation:
     def __init__(self, epoch: float, right_ascension: Sequence[float], declination: Sequence[float],
                  prime_meridian: Sequence[float], periodic_angles: Sequence[Sequence[float]] = (),
                  right_ascension_sines: Sequence[float] = (), declination_cosines: Sequence[float] = (),
-                 prime_meridian_sines: Sequence[float] = ()):
+                 prime_meridian_sines: Sequence[float] = ()) -> None:
         self.epoch = finite("epoch", epoch)
         centuries = self.epoch / SECONDS_PER_CENTURY
         days = self.epoch / SECONDS_PER_DAY
@@ -134,7 +134,7 @@ class IAURotation:
         """
         return cls(epoch, **_MOON)
 
-    def angles(self, t: float):
+    def angles(self, t: float) -> tuple[float, float, float]:
         """(W, 90° − δ, 90° + α) in radians at t seconds from the epoch."""
         t = float(t)
         periodic = [angle.value(t, ()) for angle in self._periodic]
@@ -147,7 +147,7 @@ class IAURotation:
         w, tilt, node = self.angles(t)
         return frame_rotation(2, w) @ frame_rotation(0, tilt) @ frame_rotation(2, node)
 
-    def matrix_expression(self, seconds):
+    def matrix_expression(self, seconds: vf.ScalarFunction | vf.Element) -> vf.VectorFunction:
         """R(t) as an ASSET expression: 9 outputs, column-major (see UniformRotation)."""
         periodic = [angle.expression(seconds, ()) for angle in self._periodic]
         angles = vf.stack([self._prime_meridian.expression(seconds, periodic),

@@ -17,7 +17,8 @@ _SUM_COLUMNS = np.kron(np.eye(3), np.ones((1, 3)))
 
 
 def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: float = 1.0, time_unit: float = 1.0,
-                          degree: int | None = None, order: int | None = None, central: bool = False):
+                          degree: int | None = None, order: int | None = None,
+                          central: bool = False) -> vf.VectorFunction:
     """The perturbing acceleration of a turning body, in an inertial frame.
 
     a(x, t) = R(t)ᵀ · a_body(R(t) · x), with a_body that of

@@ -1,7 +1,5 @@
 """The gravity model record that the loaders return."""
 
-from __future__ import annotations
-
 import dataclasses
 import math
 import types

@@ -6,6 +6,8 @@ from typing import Protocol, runtime_checkable
 
 import numpy as np
 
+from ._asset_imports import vf
+
 
 @runtime_checkable
 class Rotation(Protocol):
@@ -21,7 +23,7 @@ class Rotation(Protocol):
     def matrix(self, t: float) -> np.ndarray:
         """R(t) as a 3 × 3 array, inertial axes to body axes."""
 
-    def matrix_expression(self, seconds):
+    def matrix_expression(self, seconds: vf.ScalarFunction | vf.Element) -> vf.VectorFunction:
         """R(t) as an ASSET expression of the scalar expression ``seconds``.
 
         Its 9 outputs are R's entries column by column, so that

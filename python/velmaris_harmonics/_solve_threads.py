@@ -10,6 +10,7 @@ from __future__ import annotations
 import contextlib
 import os
 import threading
+from typing import Any
 
 # Intel OpenMP (which ASSET links) and MKL read these when their pools first start.
 _NATIVE_THREAD_VARIABLES = ("OMP_NUM_THREADS", "MKL_NUM_THREADS")
@@ -39,7 +40,7 @@ def solve_threads() -> int:
     return getattr(_running, "threads", None) or cores()
 
 
-def set_solve_threads(phase) -> int:
+def set_solve_threads(phase: Any) -> int:
     """Gives an ASSET phase ``solve_threads()`` threads, for its functions, its KKT matrix and its QP solver.
 
     Call it on each phase a solve builds, before ``solve()`` or

@@ -78,7 +78,7 @@ class SpiceRotation:
         message.
     """
 
-    def __init__(self, body_frame: str, inertial_frame: str, start: float, stop: float):
+    def __init__(self, body_frame: str, inertial_frame: str, start: float, stop: float) -> None:
         self.body_frame = str(body_frame)
         self.inertial_frame = str(inertial_frame)
         self.start = finite("start", start)
@@ -110,7 +110,7 @@ class SpiceRotation:
                              f"{self.stop!r})")
         return self._table(t).reshape(3, 3, order="F")
 
-    def matrix_expression(self, seconds):
+    def matrix_expression(self, seconds: vf.ScalarFunction | vf.Element) -> vf.VectorFunction:
         """R(t) as an ASSET expression: 9 outputs, column-major (see ``Rotation``).
 
         ``seconds`` is an ASSET scalar expression of the time from ``start``.

@@ -87,7 +87,7 @@ class UniformRotation:
                        (at_epoch, -at_epoch @ cross, at_epoch @ cross @ cross))
         return rotation
 
-    def angle(self, t):
+    def angle(self, t: float) -> float:
         """θ(t) = angle_at_epoch + rate · t, t in seconds from the epoch."""
         return self.angle_at_epoch + self.rate * t
 
@@ -97,7 +97,7 @@ class UniformRotation:
         m0, m1, m2 = self._terms
         return m0 + math.sin(theta) * m1 + (1.0 - math.cos(theta)) * m2
 
-    def matrix_expression(self, seconds):
+    def matrix_expression(self, seconds: vf.ScalarFunction | vf.Element) -> vf.VectorFunction:
         """R(t) as an ASSET expression: 9 outputs, column-major.
 
         ``seconds`` is an ASSET scalar expression of the time from the epoch in

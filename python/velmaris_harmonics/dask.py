@@ -47,14 +47,15 @@ from ._case_failure import CaseFailure
 from ._case_functions import run_case
 from ._function_arguments import scales, truncation
 from ._model import GravityModel
+from ._rotation import Rotation
 from ._solve_threads import set_solve_threads, solve_threads
 
 __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
 
 
 def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], cases: Iterable[Any],
-              model: GravityModel, rotation=None, *, length_unit: float = 1.0, time_unit: float = 1.0,
-              degree: int | None = None, order: int | None = None, central: bool = False) -> list:
+              model: GravityModel, rotation: Rotation | None = None, *, length_unit: float = 1.0, time_unit: float = 1.0,
+              degree: int | None = None, order: int | None = None, central: bool = False) -> list[Any]:
     """``solve(gravity, case)`` for every case, on the cluster; the results in case order.
 
     ``gravity`` is the function ``inertial_acceleration(model, rotation,
