@@ -33,6 +33,7 @@ precision or vanish at mid-to-high latitudes, and the loaders warn
 
 from ._errors import ModelFileError
 from ._functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
+from ._fixed_rotation import FixedRotation
 from ._iau_rotation import IAURotation
 from ._icgem import load_icgem
 from ._inertial_functions import inertial_acceleration
@@ -53,5 +54,5 @@ __all__ = [
     "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
-    "Rotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
+    "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
 ]

@@ -8,7 +8,7 @@ from ._asset_imports import vf
 from ._function_arguments import scales
 from ._functions import central_acceleration, nondimensional_acceleration
 from ._model import GravityModel
-from ._rotation import Rotation
+from ._rotation import Rotation, check_rotation
 
 # With R9 = R(t) column-major, Rᵀ a = _SUM_COLUMNS · (_SPREAD_COMPONENTS · a ∘ R9): each
 # component a_i meets R_ij at entry i + 3j, and output j sums entries 3j … 3j + 2.
@@ -49,6 +49,7 @@ def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: 
             r, v, t = XtU.head3(), XtU.segment3(3), XtU[6]
             a = -mu * r.normalized_power3() + gravity.eval(vf.stack([r, t]))
     """
+    check_rotation(rotation)
     mu, rho = scales(model, length_unit, time_unit)
     field = nondimensional_acceleration(model, degree, order)
 

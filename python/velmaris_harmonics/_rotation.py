@@ -30,3 +30,14 @@ class Rotation(Protocol):
         ``asset_asrl.VectorFunctions.ColMatrix(R, 3, 3)`` is the matrix. It
         must return values, never raise, for every time a solver may try.
         """
+
+
+def check_rotation(rotation: object) -> None:
+    """Refuse, with what a rotation needs, an object that does not follow ``Rotation``."""
+    if not isinstance(rotation, Rotation):
+        missing = [name for name in ("matrix", "matrix_expression") if not callable(getattr(rotation, name, None))]
+        raise TypeError(
+            f"rotation must follow the Rotation protocol, with matrix(t) (R(t), inertial axes to body axes, "
+            f"a 3 × 3 array) and matrix_expression(seconds) (the same as an ASSET expression, 9 outputs "
+            f"column by column), such as UniformRotation, IAURotation, SpiceRotation, or FixedRotation(matrix) for a constant matrix; "
+            f"a {type(rotation).__qualname__} lacks {' and '.join(missing)}")

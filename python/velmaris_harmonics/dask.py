@@ -47,7 +47,7 @@ from ._case_failure import CaseFailure
 from ._case_functions import run_case
 from ._function_arguments import scales, truncation
 from ._model import GravityModel
-from ._rotation import Rotation
+from ._rotation import Rotation, check_rotation
 from ._solve_threads import set_solve_threads, solve_threads
 
 __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
@@ -90,6 +90,8 @@ def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], case
             themselves.
     """
     cases = list(cases)
+    if rotation is not None:
+        check_rotation(rotation)
     scales(model, length_unit, time_unit)
     degree, order = truncation(model, degree, order)
     settings = dict(length_unit=float(length_unit), time_unit=float(time_unit),
