@@ -16,27 +16,63 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None, *,
                missing_as_zero: bool = False) -> GravityModel:
     """Read a static gravity field from an ICGEM file, plain or gzip-compressed.
 
-    Args:
-        path: the .gfc file; a gzip-compressed one (.gfc.gz) is told by its
-            contents and read as if it were plain, with the line numbers of
-            the uncompressed text.
-        max_degree: the highest degree to read (at least 2, at most the file's
-            ``max_degree``); None reads the whole model. Only the (cap + 1)²
-            triangle is allocated, and reading stops as soon as every
-            coefficient of degrees 2 to the cap has been read, so that a low
-            cap on a large file (EGM2008, degree 2190) reads only its head;
-            records after that point are not checked. Without a cap the
-            whole file is read and checked.
-        missing_as_zero: read the records of degrees 2 to the cap (or the
-            file's ``max_degree``) that the file leaves out as zeros, with a
-            MissingCoefficientsWarning that says how many; by default such a
-            file is refused, since a file cut short at a line end looks the
-            same.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The ``.gfc`` file. A gzip-compressed one (``.gfc.gz``) is told by its
+        contents and read as if it were plain, with the line numbers of the
+        uncompressed text.
+    max_degree : int, optional
+        The highest degree to read, 2 to the file's ``max_degree``; None
+        reads the whole model. Only the (cap + 1)² triangle is allocated, and
+        reading stops once every coefficient of degrees 2 to the cap is in,
+        so a low cap on a large file (EGM2008, degree 2190) reads only its
+        head; records after that point are not checked. Without a cap the
+        whole file is read and checked.
+    missing_as_zero : bool, optional
+        Read the records of degrees 2 to the cap that the file leaves out as
+        zeros, with a MissingCoefficientsWarning that says how many. By
+        default such a file is refused, since a file cut short at a line end
+        looks the same.
 
-    Returns:
-        A GravityModel in SI units (GM in m³/s², reference radius in m) with
-        fully normalised C and S; a file with ``norm unnormalized`` is converted.
+    Returns
+    -------
+    GravityModel
+        SI units (GM in m³/s², reference radius in m), fully normalised C and
+        S; a file with ``norm unnormalized`` is converted.
 
+    Raises
+    ------
+    ModelFileError
+        (a ValueError) for a malformed file: a missing header keyword, a
+        truncated record, a bad or non-finite number, a degree above
+        ``max_degree``, an order above the degree, the same (n, m) twice, an
+        empty file, a time-variable record; and for one cut short: records
+        missing (the message names the first missing degree and order), a
+        last record without its line end, compressed data that stops early.
+        The message names the file and the line (where reading stopped, for
+        a missing record); nothing of the file is kept.
+    ValueError
+        For a ``max_degree`` argument outside 2 to the file's.
+
+    Warns
+    -----
+    NumericalRangeWarning
+        When the degree read exceeds NUMERICAL_DEGREE_LIMIT (1900), above
+        which the field's results at the reference radius no longer hold.
+    MissingCoefficientsWarning
+        With ``missing_as_zero``, when records are missing.
+    TimeVariationWarning
+        For a header line that gives a coefficient's rate (such as
+        ``J2-DOT``): the model read is the static field and does not apply it.
+
+    See Also
+    --------
+    load_shadr : the PDS SHADR format.
+    load_model : either format, told apart by the contents.
+
+    Notes
+    -----
     The header runs to ``end_of_head`` and must give ``product_type``
     (``gravity_field``), ``modelname``, ``earth_gravity_constant`` or
     ``gravity_constant``, ``radius``, ``max_degree`` and ``errors``;
@@ -44,33 +80,30 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None, *,
     ``unknown``) are optional. Keywords may be in any letter case and a
     UTF-8 byte-order mark may come before the first one. A ``tide_system``
     other than ``zero_tide``, ``tide_free``, ``mean_tide`` or ``unknown``
-    gives "unknown", and ``details["tide_system"]`` keeps the file's text.
-    Each ``gfc`` record holds the key, degree, order, C, S and the standard
-    deviations that ``errors`` announces; Fortran ``D`` exponents are read.
-    Every record of degrees 2 up must be there (degrees 0 and 1, which the
-    field never uses, may be left out), and each must end with a line end:
-    a file cut inside its last number has none.
-
+    gives "unknown", and ``details["tide_system"]`` keeps the file's text;
+    no tide system is converted. Each ``gfc`` record holds the key, degree,
+    order, C, S and the standard deviations that ``errors`` announces;
+    Fortran ``D`` exponents are read. Every record of degrees 2 up must be
+    there (degrees 0 and 1, which the field never uses, may be left out),
+    each ending with a line end: a file cut inside its last number has none.
     Time-variable records (``gfct``, ``trnd``/``dot``, ``acos``, ``asin``)
-    are refused with a ModelFileError: this loader reads static fields only.
+    are refused: this loader reads static fields only.
 
-    Raises:
-        ModelFileError: (a ValueError) for a malformed file — a missing
-            header keyword, a truncated record, a bad or non-finite number, a
-            degree above ``max_degree``, an order above the degree, the same
-            (n, m) twice, an empty file — and for one cut short: records
-            missing (the message names the first missing degree and order),
-            a last record without its line end, compressed data that stops
-            early. The message names the file and the line (where reading
-            stopped, for a missing record); nothing of the file is kept.
-        ValueError: for a ``max_degree`` argument outside 2 … the file's.
+    The coefficients are those of the file's own body-fixed frame (for an
+    Earth model, the terrestrial frame the model was made in).
 
-    Warns:
-        NumericalRangeWarning: when the degree read exceeds
-        NUMERICAL_DEGREE_LIMIT (1900), above which the field's results at the
-        reference radius no longer hold.
-        MissingCoefficientsWarning: with ``missing_as_zero``, when records
-            are missing.
+    Examples
+    --------
+    >>> from importlib.resources import files
+    >>> import velmaris_harmonics as vh
+    >>> path = files("velmaris_harmonics") / "examples" / "egm96_degree4.gfc"
+    >>> model = vh.load_icgem(path)
+    >>> model.name, model.gm, model.reference_radius
+    ('EGM96', 398600441500000.0, 6378136.3)
+    >>> float(model.C[2, 0])
+    -0.000484165371736
+    >>> vh.load_icgem(path, max_degree=3).C.shape
+    (4, 4)
     """
     return read_model(path, max_degree, missing_as_zero, _read_header)
 

@@ -21,52 +21,86 @@ _NORMALISATION = {0: "unnormalised", 1: "fully_normalised"}
 
 def load_shadr(path: str | os.PathLike[str], max_degree: int | None = None,
                name: str | None = None, *, missing_as_zero: bool = False) -> GravityModel:
-    """Read a gravity field from a PDS SHADR table (.tab), plain or gzip-compressed.
+    r"""Read a gravity field from a PDS SHADR table (.tab), plain or gzip-compressed.
 
-    Args:
-        path: the table. Its first line is the header record, comma-separated:
-            reference radius (km), GM (km³/s²), GM uncertainty (km³/s²),
-            degree, order, normalisation state (1 fully normalised, 0
-            unnormalised), reference longitude and latitude (degrees); a
-            UTF-8 byte-order mark may precede it. Each further line is one
-            coefficient record: degree n, order m, C, S, σC, σS. Fortran ``D``
-            exponents are read; blank lines are skipped. Every record of
-            degrees 2 up to the header's order must be there, each ending
-            with a line end (a table cut inside its last number has none). A
-            gzip-compressed table is told by its contents and read as if
-            plain, with the line numbers of the uncompressed text.
-        max_degree: the highest degree to read (2 … the header's degree);
-            None reads and checks the whole table. Only that triangle is
-            allocated, and with a cap reading stops once all of its
-            coefficients (degrees 2 up) are in.
-        name: the model's name; by default the file's stem (without .gz).
-        missing_as_zero: read missing records of degrees 2 up as zeros, with a
-            MissingCoefficientsWarning that says how many; by default such a
-            table is refused, since one cut short at a line end looks the same.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The table. Its first line is the header record, comma-separated:
+        reference radius (km), GM (km³/s²), GM uncertainty (km³/s²), degree,
+        order, normalisation state (1 fully normalised, 0 unnormalised),
+        reference longitude and latitude (degrees); a UTF-8 byte-order mark
+        may precede it. Each further line is one coefficient record: degree
+        n, order m, C, S, σC, σS. A gzip-compressed table is told by its
+        contents and read as if plain, with the line numbers of the
+        uncompressed text.
+    max_degree : int, optional
+        The highest degree to read, 2 to the header's degree; None reads and
+        checks the whole table. Only that triangle is allocated, and with a
+        cap reading stops once all of its coefficients (degrees 2 up) are in.
+    name : str, optional
+        The model's name; by default the file's stem (without ``.gz``).
+    missing_as_zero : bool, optional
+        Read missing records of degrees 2 up as zeros, with a
+        MissingCoefficientsWarning that says how many; by default such a
+        table is refused, since one cut short at a line end looks the same.
 
-    Returns:
-        A GravityModel in SI units: GM converted to m³/s², the reference
-        radius (the model's, not the body's mean radius) to m; C and S fully
-        normalised. ``details`` holds the GM uncertainty (m³/s²) and the
-        reference longitude and latitude (degrees).
+    Returns
+    -------
+    GravityModel
+        SI units: GM converted to m³/s², the reference radius (the model's,
+        not the body's mean radius) to m; C and S fully normalised.
+        ``details`` holds the GM uncertainty (m³/s²) and the reference
+        longitude and latitude (degrees).
 
-    Raises:
-        ModelFileError: (a ValueError) for a malformed table — a header
-            record with fields missing, a truncated record, a bad or
-            non-finite number, a degree above the header's, an order above
-            the degree or the header's order, the same (n, m) twice, an empty
-            file — and for one cut short: records missing (the message names
-            the first missing degree and order and the line where reading
-            stopped), a last record without its line end, compressed data
-            that stops early. The message names the file and the line;
-            nothing is kept.
-        ValueError: for a ``max_degree`` argument outside 2 … the header's.
+    Raises
+    ------
+    ModelFileError
+        (a ValueError) for a malformed table: a header record with fields
+        missing, a truncated record, a bad or non-finite number, a degree
+        above the header's, an order above the degree or the header's order,
+        the same (n, m) twice, an empty file; and for one cut short: records
+        missing (the message names the first missing degree and order and
+        the line where reading stopped), a last record without its line end,
+        compressed data that stops early. The message names the file and
+        the line; nothing is kept.
+    ValueError
+        For a ``max_degree`` argument outside 2 to the header's.
 
-    Warns:
-        NumericalRangeWarning: when the degree read exceeds
-        NUMERICAL_DEGREE_LIMIT (1900).
-        MissingCoefficientsWarning: with ``missing_as_zero``, when records
-            are missing.
+    Warns
+    -----
+    NumericalRangeWarning
+        When the degree read exceeds NUMERICAL_DEGREE_LIMIT (1900).
+    MissingCoefficientsWarning
+        With ``missing_as_zero``, when records are missing.
+
+    See Also
+    --------
+    load_icgem : the ICGEM format.
+    load_model : either format, told apart by the contents.
+
+    Notes
+    -----
+    Fortran ``D`` exponents are read; blank lines are skipped. Every record
+    of degrees 2 up to the header's order must be there, each ending with a
+    line end (a table cut inside its last number has none). SHADR tables
+    name no tide system: the model's is "unknown". The coefficients are in
+    the body-fixed frame the table was made in (for a GRAIL lunar field, the
+    principal-axis frame of its JPL ephemeris).
+
+    Examples
+    --------
+    >>> import tempfile, pathlib
+    >>> import velmaris_harmonics as vh
+    >>> table = ("1738.0, 4902.8001224453, 1.0e-4, 2, 2, 1, 0.0, 0.0\n"
+    ...          "2, 0, -9.0881083805446e-05, 0.0, 1.0e-12, 1.0e-12\n"
+    ...          "2, 1, 0.0, 0.0, 1.0e-12, 1.0e-12\n"
+    ...          "2, 2, 3.4673503024e-05, 0.0, 1.0e-12, 1.0e-12\n")
+    >>> path = pathlib.Path(tempfile.mkdtemp()) / "moon_sha.tab"
+    >>> _ = path.write_text(table)
+    >>> model = vh.load_shadr(path)
+    >>> model.name, model.gm, model.reference_radius, model.max_degree
+    ('moon_sha', 4902800122445.3, 1738000.0, 2)
     """
     return read_model(path, max_degree, missing_as_zero, functools.partial(_read_header, name=name))
 
