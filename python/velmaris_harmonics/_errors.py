@@ -8,9 +8,30 @@ import os
 class ModelFileError(ValueError):
     """A gravity-model file that cannot be read as its format describes.
 
-    The message names the file and the 1-based line; ``path`` and ``line``
-    carry the same for programs. A loader that raises this returns nothing and
-    keeps nothing of the file.
+    A ValueError. The message names the file and the 1-based line; ``path``,
+    ``line`` and ``reason`` carry the same for programs. A loader that raises
+    this returns nothing and keeps nothing of the file.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+    line : int
+        The 1-based line where the problem is, or where reading stopped.
+    reason : str
+        What is wrong, in words.
+
+    Examples
+    --------
+    >>> import tempfile, pathlib
+    >>> import velmaris_harmonics as vh
+    >>> path = pathlib.Path(tempfile.mkdtemp()) / "empty.gfc"
+    >>> _ = path.write_text("")
+    >>> try:
+    ...     vh.load_icgem(path)
+    ... except vh.ModelFileError as error:
+    ...     print(error.line, error.reason)
+    1 the file is empty
     """
 
     def __init__(self, path: str | os.PathLike[str], line: int, reason: str) -> None:
