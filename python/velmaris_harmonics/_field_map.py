@@ -21,16 +21,31 @@ def radial_acceleration_grid(model: GravityModel, degree: int, altitude: float, 
                              progress: Callable[[int, int], None] | None = None):
     """Longitudes, latitudes (degrees) and the radial perturbing acceleration (mGal) on a grid.
 
-    The sphere has radius reference_radius + altitude (altitude in m);
-    positive values point away from the body.
+    Parameters
+    ----------
+    model : GravityModel
+        The model.
+    degree : int
+        The highest degree mapped.
+    altitude : float
+        Height of the map's sphere above the reference radius, m.
+    step : float, optional
+        Grid spacing, degrees.
+    from_degree : int, optional
+        The lowest degree mapped (2 to ``degree``); the degrees below it are
+        left out, so that the anomalies are not drowned by J2.
+    workers : int, optional
+        Processes sharing the rows; each builds its function from the
+        pickled model, and every point is computed as with one, so the grid
+        is the same to the bit.
+    progress : callable, optional
+        Called with (points done, all points) as rows come in.
 
-    Args:
-        from_degree: the lowest degree mapped (2 … ``degree``); the degrees
-            below it are left out, so that the anomalies are not drowned by J2.
-        workers: processes sharing the rows; each builds its function from the
-            pickled model, and every point is computed as with one, so the
-            grid is the same to the bit.
-        progress: called with (points done, all points) as rows come in.
+    Returns
+    -------
+    longitudes, latitudes, radial : numpy.ndarray
+        The grid's longitudes and latitudes (body-fixed, degrees) and the
+        radial component (latitude by longitude, mGal), positive outward.
     """
     if not 2 <= from_degree <= degree:
         raise ValueError(f"from_degree {from_degree} is outside 2 ... {degree}")
