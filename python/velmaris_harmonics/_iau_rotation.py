@@ -9,7 +9,7 @@ time that ASSET differentiates exactly.
 from __future__ import annotations
 
 import math
-from typing import Sequence
+from typing import Any, Sequence
 
 import numpy as np
 
@@ -22,7 +22,7 @@ SECONDS_PER_CENTURY = 36525.0 * SECONDS_PER_DAY
 # The Moon in the IAU working group's 2009 report (Archinal et al. 2011), as
 # NAIF's pck00010 and pck00011 give it: degrees, per Julian century (α, δ, the
 # angles E1 … E13) or per day (W), from J2000 TDB.
-_MOON = dict(
+_MOON: dict[str, Any] = dict(
     right_ascension=(269.9949, 0.0031, 0.0),
     declination=(66.5392, 0.0130, 0.0),
     prime_meridian=(38.3213, 13.17635815, -1.4e-12),

@@ -42,7 +42,7 @@ class MapProgress:
         self._write(f"map: {done / total:.0%} of {total} points{self._time_left(now, done, total)}")
 
     def _time_left(self, now: float, done: int, total: int) -> str:
-        first_time, first_done = self._first
+        first_time, first_done = self._first or (now, done)
         measured, seconds = done - first_done, now - first_time
         if measured < self._settle * total or seconds <= 0.0:
             return ""

@@ -139,7 +139,7 @@ class GravityModel:
         return all(np.array_equal(mine, theirs) if isinstance(mine, np.ndarray) else mine == theirs
                    for mine, theirs in zip(_values(self), _values(other)))
 
-    __hash__ = None  # the arrays are not hashable
+    __hash__ = None  # type: ignore[assignment]  # the arrays are not hashable
 
     def __reduce__(self):
         # Rebuilt through the constructor: the checks run again, the arrays come back

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import math
+from typing import Any
 
 import numpy as np
 
@@ -109,7 +110,7 @@ class SpiceRotation:
                              f"for the rotation from {self.inertial_frame!r} to {self.body_frame!r}")
         self.rate, remainder = _tabulate_remainder(self._sample, self.duration)
         self._table = _tabulate_rotation(self.rate, remainder)
-        self._asset_table = None
+        self._asset_table: Any = None  # ASSET's table, built where the expression is first asked for
 
     @property
     def duration(self) -> float:

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import sys
+import types
 import warnings
 
 _PACKAGE = __name__.rpartition(".")[0]
@@ -97,7 +98,8 @@ def warn(warning: Warning) -> None:
 
 def _first_outside_package() -> int:
     # stacklevel 1 is warn() itself; each frame of the package moves the line one caller out.
-    frame, level = sys._getframe(1), 1
+    frame: types.FrameType | None = sys._getframe(1)
+    level = 1
     while frame is not None and _in_package(frame.f_globals.get("__name__", "")):
         frame, level = frame.f_back, level + 1
     return level

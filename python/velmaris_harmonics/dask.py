@@ -181,7 +181,7 @@ def _workers(client) -> dict:
 
 def _solves_on_hosts(workers: dict) -> dict:
     """For each worker's address, the solves that run at once on its host: the Dask threads of all workers there."""
-    threads_on_host = Counter()
+    threads_on_host: Counter[str] = Counter()
     for worker in workers.values():
         threads_on_host[worker["host"]] += worker["nthreads"]
     return {address: threads_on_host[worker["host"]] for address, worker in workers.items()}
