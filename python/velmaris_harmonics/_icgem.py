@@ -109,6 +109,7 @@ def load_icgem(path: str | os.PathLike[str], max_degree: int | None = None, *,
 
 
 def _read_header(path, lines) -> FileLayout:
+    """The keywords up to end_of_head, and what they tell the record loop."""
     header, end_line = read_header(path, lines)
     expected_fields = 5 + SIGMA_COLUMNS[header.errors]
 

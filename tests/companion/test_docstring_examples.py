@@ -14,17 +14,25 @@ import pytest
 import velmaris_harmonics as vh
 
 pytest.importorskip("asset_asrl")
-vh_dask = pytest.importorskip("velmaris_harmonics.dask")
+try:
+    import velmaris_harmonics.dask as vh_dask
+    PUBLIC_MODULES = (vh, vh_dask)
+except ImportError:  # no Dask here: the package alone
+    PUBLIC_MODULES = (vh,)
 
 RUN_EXAMPLES = """
 import doctest, json
 import velmaris_harmonics as vh
-import velmaris_harmonics.dask as vh_dask
+try:
+    import velmaris_harmonics.dask as vh_dask
+    modules = (vh, vh_dask)
+except ImportError:
+    modules = (vh,)
 
 finder = doctest.DocTestFinder()
 runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS | doctest.NORMALIZE_WHITESPACE)
 tests = [t for t in finder.find(vh, "velmaris_harmonics", module=False, globs={}) if t.name == "velmaris_harmonics"]
-for module in (vh, vh_dask):
+for module in modules:
     for name in module.__all__:
         tests += finder.find(getattr(module, name), f"{module.__name__}.{name}", module=False, globs={})
 reports = []
@@ -39,7 +47,7 @@ print(json.dumps({"ran": sorted(t.name for t in tests if t.examples), "failures"
 def public_objects():
     """(name, object) of the package, each public class and function, and the public methods of the classes."""
     yield "velmaris_harmonics", vh
-    for module in (vh, vh_dask):
+    for module in PUBLIC_MODULES:
         for name in module.__all__:
             value = getattr(module, name)
             if inspect.isclass(value) or inspect.isfunction(value):

@@ -32,7 +32,8 @@ def test_inertial_acceleration_names_the_protocol(egm96_model, rotation, lack):
 
 @pytest.mark.parametrize("rotation, lack", NOT_ROTATIONS[:2] + NOT_ROTATIONS[3:], ids=IDS[:2] + IDS[3:])
 def test_map_cases_refuses_before_reaching_the_cluster(egm96_model, rotation, lack):
-    dask = pytest.importorskip("velmaris_harmonics.dask")
+    pytest.importorskip("distributed")
+    import velmaris_harmonics.dask as dask
     with pytest.raises(TypeError, match=f"Rotation protocol.*{lack}$"):
         dask.map_cases(None, lambda gravity, case: case, [1, 2], egm96_model, rotation)
 

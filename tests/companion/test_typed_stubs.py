@@ -13,7 +13,11 @@ import pytest
 import velmaris_harmonics as vh
 import velmaris_harmonics_native as native
 
-vh_dask = pytest.importorskip("velmaris_harmonics.dask")
+try:
+    import velmaris_harmonics.dask as vh_dask
+    PUBLIC_MODULES = (vh, vh_dask)
+except ImportError:  # no Dask here: the package alone
+    PUBLIC_MODULES = (vh,)
 
 EXTENSION_STUB = Path(native.__file__).parent / "velmaris_harmonics_native-stubs" / "__init__.pyi"
 
@@ -40,7 +44,7 @@ def test_extension_stub_follows_the_generated_signature():
 
 def public_functions():
     """(label, function) of every public function, and of every method the package defines on a public class."""
-    for module in (vh, vh_dask):
+    for module in PUBLIC_MODULES:
         for name in module.__all__:
             value = getattr(module, name)
             if inspect.isfunction(value):
@@ -63,7 +67,7 @@ def test_public_api_is_typed_inline_and_its_annotations_resolve():
     """Every parameter and every return is annotated in the code, and each annotation names a real type."""
     assert "velmaris_harmonics.load_icgem" in PUBLIC_FUNCTIONS
     assert "velmaris_harmonics.Rotation.matrix_expression" in PUBLIC_FUNCTIONS
-    assert "velmaris_harmonics.dask.map_cases" in PUBLIC_FUNCTIONS
+    assert "velmaris_harmonics.dask.map_cases" in PUBLIC_FUNCTIONS or len(PUBLIC_MODULES) == 1
     for label, function in PUBLIC_FUNCTIONS.items():
         signature = inspect.signature(function)
         unannotated = [name for name, parameter in signature.parameters.items()
