@@ -97,6 +97,6 @@ __all__ = [
 # Reprs, pickles and the API reference show the public path, as NumPy's names do.
 for _name in __all__:
     _value = globals()[_name]
-    if isinstance(_value, type) or callable(_value):
+    if callable(_value):
         _value.__module__ = __name__
 del _name, _value

@@ -40,6 +40,10 @@ class ModelFileError(ValueError):
         self.reason = reason
         super().__init__(f"{self.path}, line {line}: {reason}")
 
+    def __reduce__(self):
+        # Rebuilt from its parts, so that a loader's error crosses process pools and clusters.
+        return type(self), (self.path, self.line, self.reason)
+
 
 def detached(error: ModelFileError) -> ModelFileError:
     """The error without its traceback and chained causes.

@@ -39,3 +39,13 @@ def test_models_differing_in_one_value_are_not_equal(models):
                    dict(details={"tide_system": "x"})]:
         assert vh.GravityModel(**{**fields, **change}) != model, change
     assert model != models[1] and model != "EGM96"
+
+
+def test_model_file_error_pickles_with_its_parts(tmp_path):
+    path = tmp_path / "empty.gfc"
+    path.write_text("")
+    with pytest.raises(vh.ModelFileError) as raised:
+        vh.load_icgem(path)
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert (type(copy), str(copy), copy.path, copy.line, copy.reason) == (
+        vh.ModelFileError, str(raised.value), str(path), 1, "the file is empty")
