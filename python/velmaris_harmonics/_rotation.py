@@ -77,5 +77,6 @@ def check_rotation(rotation: object) -> None:
         raise TypeError(
             f"rotation must follow the Rotation protocol, with matrix(t) (R(t), inertial axes to body axes, "
             f"a 3 × 3 array) and matrix_expression(seconds) (the same as an ASSET expression, 9 outputs "
-            f"column by column), such as UniformRotation, IAURotation, SpiceRotation, or FixedRotation(matrix) for a constant matrix; "
+            f"column by column), such as UniformRotation, IAURotation, SpiceRotation, or "
+            f"FixedRotation(matrix) for a constant matrix; "
             f"a {type(rotation).__qualname__} lacks {' and '.join(missing)}")

@@ -54,8 +54,9 @@ __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
 
 
 def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], cases: Iterable[Any],
-              model: GravityModel, rotation: Rotation | None = None, *, length_unit: float = 1.0, time_unit: float = 1.0,
-              degree: int | None = None, order: int | None = None, central: bool = False) -> list[Any]:
+              model: GravityModel, rotation: Rotation | None = None, *,
+              length_unit: float = 1.0, time_unit: float = 1.0, degree: int | None = None,
+              order: int | None = None, central: bool = False) -> list[Any]:
     """``solve(gravity, case)`` for every case, on a Dask cluster; the results in case order.
 
     Parameters

@@ -102,7 +102,8 @@ def test_central_true_adds_the_central_term(egm96_model, reference, point):
     (lambda m: vh.nondimensional_acceleration(m, degree=5), "degree 5 is outside 2 ... 4"),
     (lambda m: vh.nondimensional_acceleration(m, degree=3, order=4), "order 4 is outside 0 ... 3"),
     (lambda m: vh.perturbing_acceleration(m, length_unit=0.0), "length_unit must be finite and positive"),
-    (lambda m: vh.perturbing_acceleration(m, time_unit=math.inf, central=True), "time_unit must be finite and positive"),
+    (lambda m: vh.perturbing_acceleration(m, time_unit=math.inf, central=True),
+     "time_unit must be finite and positive"),
 ])
 def test_truncation_and_units_are_checked(egm96_model, call, message):
     with pytest.raises(ValueError, match=message):
