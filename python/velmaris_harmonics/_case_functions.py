@@ -13,7 +13,7 @@ import threading
 from collections import OrderedDict
 
 from ._case_failure import CaseFailure
-from ._functions import perturbing_acceleration, total_acceleration
+from ._functions import perturbing_acceleration
 from ._inertial_functions import inertial_acceleration
 from ._solve_threads import solving_with, threads_per_solve
 
@@ -40,8 +40,7 @@ def gravity_function(key, model, rotation, settings):
 def build(model, rotation, length_unit, time_unit, degree, order, central):
     if rotation is not None:
         return inertial_acceleration(model, rotation, length_unit, time_unit, degree, order, central)
-    chosen = total_acceleration if central else perturbing_acceleration
-    return chosen(model, length_unit, time_unit, degree, order)
+    return perturbing_acceleration(model, length_unit, time_unit, degree, order, central)
 
 
 def run_case(solve, index, case, model, rotation, key, settings, solves_on_hosts):

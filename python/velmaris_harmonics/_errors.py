@@ -1,4 +1,4 @@
-"""The companion's exception and warning types."""
+"""The error of a model file that cannot be read, and how a loader lets it go."""
 
 from __future__ import annotations
 
@@ -8,9 +8,30 @@ import os
 class ModelFileError(ValueError):
     """A gravity-model file that cannot be read as its format describes.
 
-    The message names the file and the 1-based line; ``path`` and ``line``
-    carry the same for programs. A loader that raises this returns nothing and
-    keeps nothing of the file.
+    A ValueError. The message names the file and the 1-based line; ``path``,
+    ``line`` and ``reason`` carry the same for programs. A loader that raises
+    this returns nothing and keeps nothing of the file.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+    line : int
+        The 1-based line where the problem is, or where reading stopped.
+    reason : str
+        What is wrong, in words.
+
+    Examples
+    --------
+    >>> import tempfile, pathlib
+    >>> import velmaris_harmonics as vh
+    >>> path = pathlib.Path(tempfile.mkdtemp()) / "empty.gfc"
+    >>> _ = path.write_text("")
+    >>> try:
+    ...     vh.load_icgem(path)
+    ... except vh.ModelFileError as error:
+    ...     print(error.line, error.reason)
+    1 the file is empty
     """
 
     def __init__(self, path: str | os.PathLike[str], line: int, reason: str) -> None:
@@ -19,13 +40,9 @@ class ModelFileError(ValueError):
         self.reason = reason
         super().__init__(f"{self.path}, line {line}: {reason}")
 
-
-class NumericalRangeWarning(UserWarning):
-    """A model asked for beyond the degree up to which the field's results hold."""
-
-
-class MissingCoefficientsWarning(UserWarning):
-    """A model read with ``missing_as_zero=True`` from a file that leaves records out."""
+    def __reduce__(self):
+        # Rebuilt from its parts, so that a loader's error crosses process pools and clusters.
+        return type(self), (self.path, self.line, self.reason)
 
 
 def detached(error: ModelFileError) -> ModelFileError:

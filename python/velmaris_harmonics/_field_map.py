@@ -21,16 +21,31 @@ def radial_acceleration_grid(model: GravityModel, degree: int, altitude: float, 
                              progress: Callable[[int, int], None] | None = None):
     """Longitudes, latitudes (degrees) and the radial perturbing acceleration (mGal) on a grid.
 
-    The sphere has radius reference_radius + altitude (altitude in m);
-    positive values point away from the body.
+    Parameters
+    ----------
+    model : GravityModel
+        The model.
+    degree : int
+        The highest degree mapped.
+    altitude : float
+        Height of the map's sphere above the reference radius, m.
+    step : float, optional
+        Grid spacing, degrees.
+    from_degree : int, optional
+        The lowest degree mapped (2 to ``degree``); the degrees below it are
+        left out, so that the anomalies are not drowned by J2.
+    workers : int, optional
+        Processes sharing the rows; each builds its function from the
+        pickled model, and every point is computed as with one, so the grid
+        is the same to the bit.
+    progress : callable, optional
+        Called with (points done, all points) as rows come in.
 
-    Args:
-        from_degree: the lowest degree mapped (2 … ``degree``); the degrees
-            below it are left out, so that the anomalies are not drowned by J2.
-        workers: processes sharing the rows; each builds its function from the
-            pickled model, and every point is computed as with one, so the
-            grid is the same to the bit.
-        progress: called with (points done, all points) as rows come in.
+    Returns
+    -------
+    longitudes, latitudes, radial : numpy.ndarray
+        The grid's longitudes and latitudes (body-fixed, degrees) and the
+        radial component (latitude by longitude, mGal), positive outward.
     """
     if not 2 <= from_degree <= degree:
         raise ValueError(f"from_degree {from_degree} is outside 2 ... {degree}")
@@ -101,6 +116,10 @@ def usable_cores() -> int:
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
+COLOUR_BAR_LABEL = ("radial perturbing acceleration, positive outward (away from the body), "
+                    "mGal = 1e-5 m/s²")
+
+
 def draw_map(model: GravityModel, degree: int, altitude: float, out: str | os.PathLike[str],
              step: float = 1.0, *, from_degree: int = 2, workers: int = 1,
              progress: Callable[[int, int], None] | None = None) -> None:
@@ -108,6 +127,17 @@ def draw_map(model: GravityModel, degree: int, altitude: float, out: str | os.Pa
 
     ``from_degree``, ``workers`` and ``progress`` are those of radial_acceleration_grid.
     """
+    import matplotlib.pyplot as plt
+
+    figure = map_figure(model, degree, altitude, step, from_degree=from_degree, workers=workers,
+                        progress=progress)
+    figure.savefig(out, dpi=110)
+    plt.close(figure)
+
+
+def map_figure(model: GravityModel, degree: int, altitude: float, step: float = 1.0, *, from_degree: int = 2,
+               workers: int = 1, progress: Callable[[int, int], None] | None = None):
+    """The map's matplotlib figure: the grid of radial_acceleration_grid, its colour bar and title."""
     import matplotlib
     matplotlib.use("Agg")  # files only, no display
     import matplotlib.pyplot as plt
@@ -118,8 +148,7 @@ def draw_map(model: GravityModel, degree: int, altitude: float, out: str | os.Pa
     limit = np.abs(radial).max()
     image = axes.pcolormesh(longitudes, latitudes, radial, cmap="RdBu_r", vmin=-limit, vmax=limit,
                             shading="nearest")
-    figure.colorbar(image, ax=axes, label="radial perturbing acceleration (mGal = 1e-5 m/s²)",
-                    shrink=0.9)
+    figure.colorbar(image, ax=axes, label=COLOUR_BAR_LABEL, shrink=0.9)
     axes.set_xlabel("longitude (°)")
     axes.set_ylabel("latitude (°)")
     axes.set_xticks(np.arange(-180, 181, 60))
@@ -128,5 +157,4 @@ def draw_map(model: GravityModel, degree: int, altitude: float, out: str | os.Pa
     degrees = f"to degree {degree}" if from_degree == 2 else f"degrees {from_degree} to {degree}"
     axes.set_title(f"{model.name} {degrees}, {altitude / 1000:g} km above the "
                    f"reference radius {model.reference_radius / 1000:g} km")
-    figure.savefig(out, dpi=110)
-    plt.close(figure)
+    return figure

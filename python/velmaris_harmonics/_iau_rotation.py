@@ -9,7 +9,7 @@ time that ASSET differentiates exactly.
 from __future__ import annotations
 
 import math
-from typing import Sequence
+from typing import Any, Sequence
 
 import numpy as np
 
@@ -22,7 +22,7 @@ SECONDS_PER_CENTURY = 36525.0 * SECONDS_PER_DAY
 # The Moon in the IAU working group's 2009 report (Archinal et al. 2011), as
 # NAIF's pck00010 and pck00011 give it: degrees, per Julian century (α, δ, the
 # angles E1 … E13) or per day (W), from J2000 TDB.
-_MOON = dict(
+_MOON: dict[str, Any] = dict(
     right_ascension=(269.9949, 0.0031, 0.0),
     declination=(66.5392, 0.0130, 0.0),
     prime_meridian=(38.3213, 13.17635815, -1.4e-12),
@@ -75,22 +75,59 @@ class _Angle:
 class IAURotation:
     """R(t) = Rz(W) · Rx(90° − δ) · Rz(90° + α) with the IAU's polynomial and periodic terms.
 
-    Constants are in the working group's units: degrees, with α, δ and the
-    periodic angles E_k polynomials in Julian centuries and W in days, all
-    from J2000 TDB:
+    Parameters
+    ----------
+    epoch : float
+        Ephemeris time (TDB seconds past J2000) from which t, in seconds, is
+        counted.
+    right_ascension, declination : sequence of float
+        α0, α1, α2 and δ0, δ1, δ2 in degrees and Julian centuries from J2000
+        (up to 3 coefficients; missing ones are zero).
+    prime_meridian : sequence of float
+        W0, W1, W2 in degrees and days from J2000.
+    periodic_angles : sequence of (float, float), optional
+        (E_k0, E_k1) of each periodic angle E_k = E_k0 + E_k1 T, degrees and
+        Julian centuries.
+    right_ascension_sines, declination_cosines, prime_meridian_sines : sequence of float, optional
+        Amplitudes a_k, d_k, w_k in degrees, one per periodic angle (fewer
+        leave the rest zero).
+
+    Raises
+    ------
+    ValueError
+        For a non-finite value, more than 3 polynomial coefficients, or more
+        amplitudes than periodic angles.
+
+    See Also
+    --------
+    IAURotation.moon : the Moon's model.
+
+    Notes
+    -----
+    The working group's units and forms, from J2000 TDB::
 
         α = α0 + α1 T + α2 T² + Σ a_k sin E_k,   E_k = E_k0 + E_k1 T,
         δ = δ0 + δ1 T + δ2 T² + Σ d_k cos E_k,
         W = W0 + W1 d + W2 d² + Σ w_k sin E_k.
 
-    ``epoch`` is the ephemeris time (TDB seconds past J2000) from which t,
-    in seconds, is counted.
+    Frames: R(t) takes coordinates in the ICRF/J2000 frame of the IAU's
+    poles to the body's IAU frame (SPICE's IAU_* frames). The expression
+    keeps its precision decades from J2000: each angle is held about the
+    epoch.
+
+    Examples
+    --------
+    >>> import velmaris_harmonics as vh
+    >>> mars = vh.IAURotation(0.0, right_ascension=(317.68143, -0.1061), declination=(52.88650, -0.0609),
+    ...                       prime_meridian=(176.630, 350.89198226))
+    >>> mars.matrix(3600.0).shape
+    (3, 3)
     """
 
     def __init__(self, epoch: float, right_ascension: Sequence[float], declination: Sequence[float],
                  prime_meridian: Sequence[float], periodic_angles: Sequence[Sequence[float]] = (),
                  right_ascension_sines: Sequence[float] = (), declination_cosines: Sequence[float] = (),
-                 prime_meridian_sines: Sequence[float] = ()):
+                 prime_meridian_sines: Sequence[float] = ()) -> None:
         self.epoch = finite("epoch", epoch)
         centuries = self.epoch / SECONDS_PER_CENTURY
         days = self.epoch / SECONDS_PER_DAY
@@ -124,18 +161,49 @@ class IAURotation:
     def moon(cls, epoch: float) -> "IAURotation":
         """The Moon's IAU model (2009 report; SPICE's IAU_MOON frame from J2000).
 
-        Its body axes are the IAU's mean-Earth/polar-axis approximation. Lunar
-        gravity models from GRAIL are given in the principal-axis frame of a
-        JPL ephemeris (DE421, DE430 or DE440), which differs from this one by
-        about 104″ (875 m at the surface). For them use ``SpiceRotation`` with
-        that ephemeris's MOON_PA frame: a uniform rotation matched to it at
-        one instant misses the physical librations and drifts about 45″ in a
-        week.
+        Parameters
+        ----------
+        epoch : float
+            Ephemeris time (TDB seconds past J2000) from which t counts.
+
+        Returns
+        -------
+        IAURotation
+            The model with its 13 periodic terms.
+
+        Notes
+        -----
+        Its body axes are the IAU's mean-Earth/polar-axis approximation.
+        Lunar gravity models from GRAIL are given in the principal-axis frame
+        of a JPL ephemeris (DE421, DE430 or DE440), which differs from this
+        one by about 104″ (875 m at the surface). For them use SpiceRotation
+        with that ephemeris's MOON_PA frame: a uniform rotation matched to it
+        at one instant misses the physical librations and drifts about 45″
+        in a week.
+
+        Examples
+        --------
+        >>> import velmaris_harmonics as vh
+        >>> import math
+        >>> w, tilt, node = vh.IAURotation.moon(0.0).angles(0.0)   # radians, at J2000
+        >>> round(90 - math.degrees(tilt), 2)                      # the pole's declination, degrees
+        65.64
         """
         return cls(epoch, **_MOON)
 
-    def angles(self, t: float):
-        """(W, 90° − δ, 90° + α) in radians at t seconds from the epoch."""
+    def angles(self, t: float) -> tuple[float, float, float]:
+        """The three Euler angles at t.
+
+        Parameters
+        ----------
+        t : float
+            Seconds from the epoch.
+
+        Returns
+        -------
+        tuple of float
+            (W, 90° − δ, 90° + α) in radians.
+        """
         t = float(t)
         periodic = [angle.value(t, ()) for angle in self._periodic]
         return (self._prime_meridian.value(t, periodic),
@@ -143,12 +211,34 @@ class IAURotation:
                 math.pi / 2 + self._right_ascension.value(t, periodic))
 
     def matrix(self, t: float) -> np.ndarray:
-        """R(t) as a 3 × 3 array, t in seconds from the epoch."""
+        """R(t) as an array.
+
+        Parameters
+        ----------
+        t : float
+            Seconds from the epoch.
+
+        Returns
+        -------
+        numpy.ndarray, shape (3, 3)
+            Inertial axes to body axes.
+        """
         w, tilt, node = self.angles(t)
         return frame_rotation(2, w) @ frame_rotation(0, tilt) @ frame_rotation(2, node)
 
-    def matrix_expression(self, seconds):
-        """R(t) as an ASSET expression: 9 outputs, column-major (see UniformRotation)."""
+    def matrix_expression(self, seconds: vf.ScalarFunction | vf.Element) -> vf.VectorFunction:
+        """R(t) as an ASSET expression, exactly differentiable in time.
+
+        Parameters
+        ----------
+        seconds : asset_asrl.VectorFunctions.ScalarFunction or Element
+            Scalar ASSET expression of the time from the epoch, s.
+
+        Returns
+        -------
+        asset_asrl.VectorFunctions.VectorFunction
+            9 outputs, R's entries column by column (see Rotation).
+        """
         periodic = [angle.expression(seconds, ()) for angle in self._periodic]
         angles = vf.stack([self._prime_meridian.expression(seconds, periodic),
                            -self._declination.expression(seconds, periodic) + math.pi / 2,

@@ -2,18 +2,25 @@
 
 from __future__ import annotations
 
+import os
+import re
+
 from ._errors import ModelFileError
 from ._file_lines import BYTE_ORDER_MARK
 from ._file_numbers import BadNumber, parse_count, parse_real
+from ._warnings import TimeVariationWarning, warn
 
 _KEYWORDS = ("product_type", "modelname", "earth_gravity_constant", "gravity_constant",
              "radius", "max_degree", "errors", "norm", "tide_system", "format")
 _REQUIRED = ("product_type", "modelname", "radius", "max_degree", "errors")
 SIGMA_COLUMNS = {"no": 0, "calibrated": 2, "formal": 2, "calibrated_and_formal": 4}
 """Standard-deviation columns that follow C and S on each record, by the ``errors`` keyword."""
-_NORMS = ("fully_normalized", "unnormalized")
+_NORMS = {"fully_normalized": "fully_normalised", "unnormalized": "unnormalised"}
+"""The ``norm`` keyword's words, and the package's name for each."""
 _TIDE_SYSTEMS = ("zero_tide", "tide_free", "mean_tide", "unknown")
 """The values of ``tide_system`` that the ICGEM format documents."""
+_TIME_VARIATION = re.compile(r"(?<![a-z])(?:[cjs]\d+(?:,?\d+)?[-_]?)?dot(?![a-z])", re.IGNORECASE)
+"""A rate of a coefficient in a header's free text, as older files give one: J2-DOT, C20DOT, dot C20."""
 
 
 class IcgemHeader:
@@ -44,7 +51,7 @@ class IcgemHeader:
         if self.max_degree < 2:
             raise ModelFileError(path, line, f"max_degree is {self.max_degree}; a field needs degree 2 or more")
         self.errors = _choice(path, values, "errors", tuple(SIGMA_COLUMNS), None)
-        self.norm = _choice(path, values, "norm", _NORMS, "fully_normalized")
+        self.norm = _NORMS[_choice(path, values, "norm", tuple(_NORMS), "fully_normalized")]
         self.tide_system, self.details = _tide_system(values)
 
 
@@ -96,6 +103,7 @@ def read_header(path, lines):
         if keyword == "end_of_head":
             return IcgemHeader(path, values, line_number), line_number
         if keyword not in _KEYWORDS:
+            _warn_of_time_variation(path, line_number, text)
             continue  # free text, begin_of_head, column titles
         if len(fields) < 2:
             raise ModelFileError(path, line_number, f"the header keyword {keyword!r} has no value")
@@ -106,3 +114,12 @@ def read_header(path, lines):
     if line_number == 0:
         raise ModelFileError(path, 1, "the file is empty")
     raise ModelFileError(path, line_number + 1, "the file ends before 'end_of_head'")
+
+
+def _warn_of_time_variation(path, line_number, text):
+    """A header line that gives a coefficient's rate: the static model read does not apply it, so say so."""
+    if _TIME_VARIATION.search(text):
+        warn(TimeVariationWarning(
+            f"{os.fspath(path)}, line {line_number}: the header gives a time variation ({text.strip()!r}), "
+            f"which is not applied: the model is the static field of the file's coefficient records, "
+            f"at the file's epoch; apply the variation at your epoch yourself"))

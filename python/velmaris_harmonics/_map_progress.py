@@ -13,12 +13,18 @@ class MapProgress:
     The first line comes once the map has run ``after`` seconds, so quick maps
     stay silent; a map that reported anything reports its end too. Whole
     lines rather than carriage returns keep logs of batch jobs readable.
+
+    The time left is measured from the first rows in, not from the start:
+    starting worker processes and building their functions takes seconds that
+    the rows after them do not. It is printed once the rate rests on at least
+    ``settle`` of the points; until then a line gives the share done alone.
     """
 
     def __init__(self, stream: TextIO = sys.stderr, clock: Callable[[], float] = time.monotonic,
-                 after: float = 2.0, every: float = 5.0) -> None:
-        self._stream, self._clock, self._after, self._every = stream, clock, after, every
+                 after: float = 2.0, every: float = 5.0, settle: float = 0.1) -> None:
+        self._stream, self._clock, self._after, self._every, self._settle = stream, clock, after, every, settle
         self._started = clock()
+        self._first: tuple[float, int] | None = None  # (time, points done) of the first rows in
         self._reported: float | None = None
 
     def __call__(self, done: int, total: int) -> None:
@@ -28,11 +34,19 @@ class MapProgress:
             if self._reported is not None:
                 self._write(f"map: {total} points in {elapsed:.0f} s")
             return
+        if self._first is None:
+            self._first = (now, done)
         if elapsed < self._after or (self._reported is not None and now - self._reported < self._every):
             return
         self._reported = now
-        left = elapsed * (total - done) / done if done else float("nan")
-        self._write(f"map: {done / total:.0%} of {total} points, about {left:.0f} s left")
+        self._write(f"map: {done / total:.0%} of {total} points{self._time_left(now, done, total)}")
+
+    def _time_left(self, now: float, done: int, total: int) -> str:
+        first_time, first_done = self._first or (now, done)
+        measured, seconds = done - first_done, now - first_time
+        if measured < self._settle * total or seconds <= 0.0:
+            return ""
+        return f", about {(total - done) * seconds / measured:.0f} s left"
 
     def _write(self, line: str) -> None:
         print(line, file=self._stream, flush=True)

@@ -3,10 +3,10 @@
 from __future__ import annotations
 
 import os
-import warnings
 
 from ._coefficient_table import CoefficientTable
-from ._errors import MissingCoefficientsWarning, ModelFileError
+from ._errors import ModelFileError
+from ._warnings import MissingCoefficientsWarning, warn
 
 
 def check_complete(table: CoefficientTable, path: str | os.PathLike[str], end_line: int,
@@ -26,5 +26,4 @@ def check_complete(table: CoefficientTable, path: str | os.PathLike[str], end_li
     if not missing_as_zero:
         raise ModelFileError(path, end_line, f"the file ends before the model is complete: {count} "
                                              f"(missing_as_zero=True reads them as zeros)")
-    warnings.warn(MissingCoefficientsWarning(f"{os.fspath(path)}: {count}; they are read as zeros"),
-                  stacklevel=4)  # the loader's caller
+    warn(MissingCoefficientsWarning(f"{os.fspath(path)}: {count}; they are read as zeros"))

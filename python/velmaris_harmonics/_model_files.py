@@ -15,8 +15,44 @@ def load_model(path: str | os.PathLike[str], max_degree: int | None = None, *,
                missing_as_zero: bool = False) -> GravityModel:
     """Read an ICGEM file (it has an ``end_of_head`` line) or else a SHADR table.
 
-    Either may be gzip-compressed. ``max_degree``, ``missing_as_zero``, the
-    result, the errors and the warnings are those of load_icgem and load_shadr.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file, plain or gzip-compressed. A name ending in ``.gfc`` or
+        ``.gfc.gz`` is read as ICGEM; otherwise the first 5000 lines are
+        searched for ``end_of_head``.
+    max_degree : int, optional
+        As for load_icgem and load_shadr.
+    missing_as_zero : bool, optional
+        As for load_icgem and load_shadr.
+
+    Returns
+    -------
+    GravityModel
+        The model, in SI units with fully normalised coefficients.
+
+    Raises
+    ------
+    ModelFileError
+        As load_icgem and load_shadr raise it.
+    ValueError
+        For a ``max_degree`` argument outside 2 to the file's.
+
+    Warns
+    -----
+    VelmarisHarmonicsWarning
+        The warnings of load_icgem and load_shadr, pointing at this call.
+
+    Notes
+    -----
+    The coefficients are in the body-fixed frame the file was made in.
+
+    Examples
+    --------
+    >>> from importlib.resources import files
+    >>> import velmaris_harmonics as vh
+    >>> vh.load_model(files("velmaris_harmonics") / "examples" / "egm96_degree4.gfc").name
+    'EGM96'
     """
     name = os.fspath(path).lower()
     is_icgem = name.endswith(".gfc") or name.endswith(".gfc.gz")

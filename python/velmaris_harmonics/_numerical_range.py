@@ -29,9 +29,8 @@ seeds are larger.
 from __future__ import annotations
 
 import os
-import warnings
 
-from ._errors import NumericalRangeWarning
+from ._warnings import NumericalRangeWarning, warn
 
 NUMERICAL_DEGREE_LIMIT = 1900
 """Highest degree whose terms hold to 1e-5 of their amplitude at the reference radius."""
@@ -40,10 +39,9 @@ NUMERICAL_DEGREE_LIMIT = 1900
 def warn_beyond_numerical_range(degree: int, path: str | os.PathLike[str]) -> None:
     """Warn when a loader is asked for a degree above NUMERICAL_DEGREE_LIMIT."""
     if degree > NUMERICAL_DEGREE_LIMIT:
-        warnings.warn(
+        warn(
             NumericalRangeWarning(
                 f"{os.fspath(path)}: degree {degree} is above {NUMERICAL_DEGREE_LIMIT}, the degree "
                 f"up to which the field's results hold at the reference radius; near latitudes "
                 f"of 60 to 80 degrees terms of high order lose precision or vanish (pass "
-                f"max_degree={NUMERICAL_DEGREE_LIMIT} to stay within it)"),
-            stacklevel=4)  # the loader's caller
+                f"max_degree={NUMERICAL_DEGREE_LIMIT} to stay within it)"))

@@ -10,6 +10,7 @@ from __future__ import annotations
 import contextlib
 import os
 import threading
+from typing import Any
 
 # Intel OpenMP (which ASSET links) and MKL read these when their pools first start.
 _NATIVE_THREAD_VARIABLES = ("OMP_NUM_THREADS", "MKL_NUM_THREADS")
@@ -32,20 +33,48 @@ def threads_per_solve(solves_on_host: int) -> int:
 def solve_threads() -> int:
     """The threads the solve running in this thread may use.
 
-    Inside ``map_cases`` it is the host's cores divided by the solves the
-    cluster runs at once on that host (its Dask worker threads), at least 1;
-    elsewhere the cores of this process.
+    Returns
+    -------
+    int
+        Inside map_cases, the host's cores divided by the solves the cluster
+        runs at once on that host (its Dask worker threads), at least 1;
+        elsewhere the cores of this process.
+
+    Examples
+    --------
+    >>> from velmaris_harmonics.dask import solve_threads
+    >>> solve_threads() >= 1
+    True
     """
     return getattr(_running, "threads", None) or cores()
 
 
-def set_solve_threads(phase) -> int:
-    """Gives an ASSET phase ``solve_threads()`` threads, for its functions, its KKT matrix and its QP solver.
+def set_solve_threads(phase: Any) -> int:
+    """Give an ASSET phase ``solve_threads()`` threads: its functions, its KKT matrix and its QP solver.
 
-    Call it on each phase a solve builds, before ``solve()`` or
-    ``optimize()``: ``phase.setThreads(n, n)`` and
-    ``phase.optimizer.QPThreads = n``. Returns n, e.g. for
-    ``integrate_parallel``.
+    Parameters
+    ----------
+    phase : asset_asrl.OptimalControl phase
+        Any object with ``setThreads(n, n)`` and ``optimizer.QPThreads``.
+        Call it on each phase a solve builds, before ``solve()`` or
+        ``optimize()``.
+
+    Returns
+    -------
+    int
+        The count given, e.g. for ``integrate_parallel``.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import asset_asrl.OptimalControl as oc
+    >>> import asset_asrl.VectorFunctions as vf
+    >>> from velmaris_harmonics.dask import set_solve_threads, solve_threads
+    >>> XtU = oc.ODEArguments(1, 0)                    # x' = 1
+    >>> ode = oc.ODEBase(vf.stack([XtU[0] * 0.0 + 1.0]), 1)
+    >>> phase = ode.phase("LGL3", [np.array([t, t]) for t in np.linspace(0.0, 1.0, 5)], 4)
+    >>> set_solve_threads(phase) == solve_threads() == phase.optimizer.QPThreads
+    True
     """
     threads = solve_threads()
     phase.setThreads(threads, threads)

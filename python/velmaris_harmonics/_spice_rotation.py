@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import math
+from typing import Any
 
 import numpy as np
 
@@ -32,6 +33,32 @@ class SpiceRotation:
     high-precision Earth orientation kernel, a lunar principal-axis frame
     from a binary PCK and its frames kernel, any IAU_* frame from a text PCK.
 
+    Parameters
+    ----------
+    body_frame : str
+        The body's SPICE frame, that of the field's coefficients; not
+        inertial.
+    inertial_frame : str
+        The inertial SPICE frame of the positions, such as "J2000".
+    start, stop : float
+        Ephemeris times (TDB seconds past J2000) bounding the span; t = 0 is
+        ``start``.
+
+    Raises
+    ------
+    ValueError
+        For non-finite times, ``stop <= start``, anything SPICE refuses (an
+        unknown frame, kernels not loaded, times outside the kernels'
+        coverage), and frames in each other's slots (by SPICE's frame class:
+        the body frame must not be inertial, the inertial one must be),
+        naming the frames and the times and keeping SPICE's own message.
+
+    See Also
+    --------
+    UniformRotation.from_spice : a constant spin matched at one epoch.
+
+    Notes
+    -----
     SPICE is called here, once. R(t) = Rz(ω t) · Q(t), where ω is the body's
     mean spin about its z axis over the span and Q(t) what remains
     (precession, nutation, polar motion, librations), which varies slowly.
@@ -39,10 +66,9 @@ class SpiceRotation:
     until its cubic matches SPICE halfway between knots. R is then tabulated
     from Q on a grid fine enough for the spin, and that table, interpolated
     by a cubic of the kind ASSET's ``InterpTable1D`` evaluates, is the
-    rotation: ``matrix`` reads it in NumPy and ``matrix_expression`` in ASSET,
-    with no arithmetic around the table (a year of the Earth holds 526,000
-    knots, 38 MB). Neither calls SPICE, and the object pickles with its
-    table, so workers need no kernels.
+    rotation: ``matrix`` reads it in NumPy and ``matrix_expression`` in ASSET
+    (a year of the Earth holds 526,000 knots, 38 MB). Neither calls SPICE,
+    and the object pickles with its table, so workers need no kernels.
 
     Accuracy: within 1e-11 rad of ``pxform`` where SPICE's own rotation is
     smooth, with time derivatives within 1e-8 of ``sxform``'s, relative.
@@ -54,31 +80,26 @@ class SpiceRotation:
 
     Outside the span, ``matrix`` raises ValueError, while the ASSET
     expression, which must never raise inside a solver, holds R at the
-    nearest end: R(t) = R(0) before the span and R(stop − start) after it,
-    with a zero time derivative, as if the body stopped turning. Make the span
-    cover every time the trajectory may take.
+    nearest end, with a zero time derivative, as if the body stopped
+    turning. Make the span cover every time the trajectory may take.
 
-    Parameters
-    ----------
-    body_frame, inertial_frame : str
-        SPICE frame names: the body's (the frame of the field's coefficients)
-        and the inertial one of the positions.
-    start, stop : float
-        Ephemeris times (TDB seconds past J2000) bounding the span; t = 0 is
-        ``start``.
-
-    Raises
-    ------
-    ValueError
-        For non-finite times, ``stop <= start``, and anything SPICE refuses
-        (an unknown frame, kernels not loaded, times outside the kernels'
-        coverage), and frames in each other's slots (by SPICE's frame
-        class: the body frame must not be inertial, the inertial one must
-        be), naming the frames and the times and keeping SPICE's own
-        message.
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import spiceypy
+    >>> import velmaris_harmonics as vh
+    >>> spiceypy.lmpool(["BODY301_POLE_RA = ( 269.9949 0.0031 0.0 )",
+    ...                  "BODY301_POLE_DEC = ( 66.5392 0.0130 0.0 )",
+    ...                  "BODY301_PM = ( 38.3213 13.17635815 -1.4D-12 )"])
+    >>> moon = vh.SpiceRotation("IAU_MOON", "J2000", 8.0e8, 8.0e8 + 86400.0)   # one day
+    >>> moon.duration, moon.knots
+    (86400.0, 54)
+    >>> exact = spiceypy.pxform("J2000", "IAU_MOON", 8.0e8 + 3600.0)
+    >>> bool(np.abs(moon.matrix(3600.0) - exact).max() < 1e-11)
+    True
     """
 
-    def __init__(self, body_frame: str, inertial_frame: str, start: float, stop: float):
+    def __init__(self, body_frame: str, inertial_frame: str, start: float, stop: float) -> None:
         self.body_frame = str(body_frame)
         self.inertial_frame = str(inertial_frame)
         self.start = finite("start", start)
@@ -89,20 +110,36 @@ class SpiceRotation:
                              f"for the rotation from {self.inertial_frame!r} to {self.body_frame!r}")
         self.rate, remainder = _tabulate_remainder(self._sample, self.duration)
         self._table = _tabulate_rotation(self.rate, remainder)
-        self._asset_table = None
+        self._asset_table: Any = None  # ASSET's table, built where the expression is first asked for
 
     @property
     def duration(self) -> float:
-        """stop − start, in seconds."""
+        """stop − start, in seconds: t runs over [0, duration]."""
         return self.stop - self.start
 
     @property
     def knots(self) -> int:
-        """How many times the table holds."""
+        """How many times the table of R holds."""
         return len(self._table.values)
 
     def matrix(self, t: float) -> np.ndarray:
-        """R(t) as a 3 × 3 array, t in seconds from ``start``, within the span."""
+        """R(t) as an array, within the span.
+
+        Parameters
+        ----------
+        t : float
+            Seconds from ``start``, 0 to ``duration``.
+
+        Returns
+        -------
+        numpy.ndarray, shape (3, 3)
+            Inertial axes to body axes.
+
+        Raises
+        ------
+        ValueError
+            For t outside the span.
+        """
         t = float(t)
         if not 0.0 <= t <= self.duration:
             raise ValueError(f"t = {t!r} s is outside the span of this rotation from {self.inertial_frame!r} "
@@ -110,12 +147,20 @@ class SpiceRotation:
                              f"{self.stop!r})")
         return self._table(t).reshape(3, 3, order="F")
 
-    def matrix_expression(self, seconds):
-        """R(t) as an ASSET expression: 9 outputs, column-major (see ``Rotation``).
+    def matrix_expression(self, seconds: vf.ScalarFunction | vf.Element) -> vf.VectorFunction:
+        """R(t) as an ASSET expression, which never raises.
 
-        ``seconds`` is an ASSET scalar expression of the time from ``start``.
-        Outside the span the expression holds R at the nearest end and never
-        raises (see the class notes); a NaN time gives R(0).
+        Parameters
+        ----------
+        seconds : asset_asrl.VectorFunctions.ScalarFunction or Element
+            Scalar ASSET expression of the time from ``start``, s.
+
+        Returns
+        -------
+        asset_asrl.VectorFunctions.VectorFunction
+            9 outputs, R's entries column by column (see Rotation). Outside
+            the span it holds R at the nearest end (see the class notes); a
+            NaN time gives R(0).
         """
         if self._asset_table is None:
             self._asset_table = self._table.asset_table()

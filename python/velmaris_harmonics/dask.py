@@ -45,53 +45,98 @@ except ImportError as error:
 
 from ._case_failure import CaseFailure
 from ._case_functions import run_case
-from ._functions import _scales, _truncation
+from ._function_arguments import scales, truncation
 from ._model import GravityModel
+from ._rotation import Rotation, check_rotation
 from ._solve_threads import set_solve_threads, solve_threads
 
 __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
 
 
 def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], cases: Iterable[Any],
-              model: GravityModel, rotation=None, *, length_unit: float = 1.0, time_unit: float = 1.0,
-              degree: int | None = None, order: int | None = None, central: bool = False) -> list:
-    """``solve(gravity, case)`` for every case, on the cluster; the results in case order.
+              model: GravityModel, rotation: Rotation | None = None, *,
+              length_unit: float = 1.0, time_unit: float = 1.0, degree: int | None = None,
+              order: int | None = None, central: bool = False) -> list[Any]:
+    """``solve(gravity, case)`` for every case, on a Dask cluster; the results in case order.
 
-    ``gravity`` is the function ``inertial_acceleration(model, rotation,
-    length_unit, time_unit, degree, order, central)`` builds; with no
-    rotation, ``perturbing_acceleration(model, length_unit, time_unit, degree,
-    order)`` (``total_acceleration`` with ``central=True``), for body-fixed
-    positions.
+    Parameters
+    ----------
+    client : distributed.Client
+        A running client of the cluster.
+    solve : callable
+        ``solve(gravity, case)``, run on a worker; its result must pickle.
+        It must not change ``gravity``.
+    cases : iterable
+        The cases, each picklable.
+    model : GravityModel
+        The field's model, sent to every worker once.
+    rotation : Rotation, optional
+        With a rotation, ``gravity`` is ``inertial_acceleration(model,
+        rotation, length_unit, time_unit, degree, order, central)``
+        (inertial positions and time); without one, it is
+        ``perturbing_acceleration(model, length_unit, time_unit, degree,
+        order, central)`` (body-fixed positions). Any picklable Rotation
+        will do; it is sent to every worker once.
+    length_unit, time_unit : float, optional
+        The caller's units, as for perturbing_acceleration.
+    degree, order : int, optional
+        The truncation, as for nondimensional_acceleration.
+    central : bool, optional
+        Add the central term −μ x / |x|³.
 
-    The model and the rotation are sent to every worker once, and each worker
-    process builds ``gravity`` once, on its first case; its other cases reuse
-    it. Any picklable rotation with ``matrix_expression(seconds)`` will do.
-    A solve must not change ``gravity``.
+    Returns
+    -------
+    list
+        ``solve``'s result for each case, in the order of ``cases``; a case
+        whose solve raised gives a CaseFailure (its index, the exception's
+        type and message, the traceback) in its slot, and the other cases run
+        on.
 
-    A case whose solve raises gives a ``CaseFailure`` (its index, the
-    exception's type and message, the traceback) in its slot; the other cases
-    run on. A worker that dies mid-case loses nothing: Dask runs its cases
-    again elsewhere (up to ``distributed.scheduler.allowed-failures`` deaths
-    per case).
+    Raises
+    ------
+    ConnectionError
+        The client is closed, or its scheduler cannot be reached (within
+        Dask's connect timeout); the message names the scheduler's address.
+    TypeError
+        ``solve`` or a case cannot be pickled (the message names the case's
+        index), or ``rotation`` is not a Rotation.
+    ValueError
+        Units, degree or order out of range, as for the functions themselves.
 
-    A worker that cannot build ``gravity`` (no asset_asrl there, say) fails
-    the call with its error: that is the cluster's fault, not a case's.
+    Notes
+    -----
+    Each worker process builds ``gravity`` once, on its first case; its
+    other cases, and later batches of the same field, reuse it. A worker that
+    dies mid-case loses nothing: Dask runs its cases again elsewhere (up to
+    ``distributed.scheduler.allowed-failures`` deaths per case). A worker
+    that cannot build ``gravity`` (no asset_asrl there, say) fails the call
+    with its error: that is the cluster's fault, not a case's. Inside
+    ``solve``, ``solve_threads()`` is the threads this solve may use, and
+    ``set_solve_threads(phase)`` gives them to an ASSET phase.
 
-    Inside ``solve``, ``solve_threads()`` is the threads this solve may use,
-    and ``set_solve_threads(phase)`` gives them to an ASSET phase.
+    Frames: as for the function ``gravity`` is; with a rotation, positions
+    are inertial, in the frame it turns from.
 
-    Raises:
-        ConnectionError: the client is closed, or its scheduler cannot be
-            reached (within Dask's connect timeout); the message names the
-            scheduler's address.
-        TypeError: ``solve`` or a case cannot be pickled; the message names
-            the case's index.
-        ValueError: units, degree or order out of range, as for the functions
-            themselves.
+    Examples
+    --------
+    >>> from importlib.resources import files
+    >>> import numpy as np
+    >>> from distributed import Client
+    >>> import velmaris_harmonics as vh
+    >>> from velmaris_harmonics.dask import map_cases
+    >>> model = vh.load_icgem(files("velmaris_harmonics") / "examples" / "egm96_degree4.gfc")
+    >>> def solve(gravity, radius):                # inertial position (m) and time (s)
+    ...     return gravity.compute(np.array([radius, 0.0, 0.0, 0.0]))
+    >>> with Client(processes=False, n_workers=1, threads_per_worker=1, dashboard_address=None) as client:
+    ...     results = map_cases(client, solve, [7.0e6, 8.0e6], model, vh.FixedRotation())
+    >>> results[0]                                   # m/s²
+    array([-1.10080665e-02,  1.84173181e-05,  6.13931060e-05])
     """
     cases = list(cases)
-    _scales(model, length_unit, time_unit)
-    degree, order = _truncation(model, degree, order)
+    if rotation is not None:
+        check_rotation(rotation)
+    scales(model, length_unit, time_unit)
+    degree, order = truncation(model, degree, order)
     settings = dict(length_unit=float(length_unit), time_unit=float(time_unit),
                     degree=degree, order=order, central=bool(central))
     _check_pickles(solve, cases)
@@ -137,7 +182,13 @@ def _workers(client) -> dict:
 
 def _solves_on_hosts(workers: dict) -> dict:
     """For each worker's address, the solves that run at once on its host: the Dask threads of all workers there."""
-    threads_on_host = Counter()
+    threads_on_host: Counter[str] = Counter()
     for worker in workers.values():
         threads_on_host[worker["host"]] += worker["nthreads"]
     return {address: threads_on_host[worker["host"]] for address, worker in workers.items()}
+
+
+# Reprs, pickles and the API reference show the public path, as NumPy's names do.
+for _value in (map_cases, CaseFailure, solve_threads, set_solve_threads):
+    _value.__module__ = __name__
+del _value

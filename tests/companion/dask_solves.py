@@ -114,12 +114,18 @@ class FixedTilt:
         c, s = math.cos(angle), math.sin(angle)
         self.R = np.array([[1.0, 0.0, 0.0], [0.0, c, s], [0.0, -s, c]])
 
+    def matrix(self, t):
+        return self.R
+
     def matrix_expression(self, seconds):
         return (seconds * 0.0 + 1.0) * self.R.flatten(order="F")
 
 
 class Unturnable:
     """A rotation that cannot give its matrix: no function can be built with it."""
+
+    def matrix(self, t):
+        raise RuntimeError("no rotation table on this machine")
 
     def matrix_expression(self, seconds):
         raise RuntimeError("no rotation table on this machine")

@@ -32,9 +32,9 @@ def icgem_text(coefficients, *, max_degree=4, errors="no", norm="fully_normalize
 
 
 def shadr_header(radius_km="1.7380000000000000E+03", gm_km3="4.9028001224452998E+03",
-                 degree=4, order=4, normalization=1):
+                 degree=4, order=4, normalisation=1):
     fields = [radius_km, gm_km3, "1.0000000000000000E-04", f"{degree:5d}", f"{order:5d}",
-              f"{normalization:5d}", "0.0000000000000000E+00", "0.0000000000000000E+00"]
+              f"{normalisation:5d}", "0.0000000000000000E+00", "0.0000000000000000E+00"]
     # Records are padded to a fixed length with blanks, as the tables are.
     return ",".join(f"{field:>24}" for field in fields).ljust(250)
 

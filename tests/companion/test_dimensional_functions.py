@@ -89,14 +89,14 @@ def test_units_of_length_and_time(egm96_model):
 
 
 @pytest.mark.parametrize("point", POINTS[:2])
-def test_total_adds_the_central_term(egm96_model, reference, point):
+def test_central_true_adds_the_central_term(egm96_model, reference, point):
     x = point * egm96.REFERENCE_RADIUS / 1000.0  # km
     gm, radius = egm96.GM / 1e9, egm96.REFERENCE_RADIUS / 1000.0
     a, J, _ = scaled_reference(reference, x, gm, radius)
     r = np.linalg.norm(x)
     central = -gm * x / r**3
     central_jacobian = -gm / r**3 * (np.eye(3) - 3 * np.outer(x, x) / r**2)
-    total = vh.total_acceleration(egm96_model, length_unit=1000.0)
+    total = vh.perturbing_acceleration(egm96_model, length_unit=1000.0, central=True)
     np.testing.assert_allclose(total.compute(x), central + a, rtol=1e-13)
     np.testing.assert_allclose(total.jacobian(x), central_jacobian + J, rtol=1e-11,
                                atol=1e-12 * np.abs(central_jacobian).max())
@@ -106,7 +106,8 @@ def test_total_adds_the_central_term(egm96_model, reference, point):
     (lambda m: vh.nondimensional_acceleration(m, degree=5), "degree 5 is outside 2 ... 4"),
     (lambda m: vh.nondimensional_acceleration(m, degree=3, order=4), "order 4 is outside 0 ... 3"),
     (lambda m: vh.perturbing_acceleration(m, length_unit=0.0), "length_unit must be finite and positive"),
-    (lambda m: vh.total_acceleration(m, time_unit=math.inf), "time_unit must be finite and positive"),
+    (lambda m: vh.perturbing_acceleration(m, time_unit=math.inf, central=True),
+     "time_unit must be finite and positive"),
 ])
 def test_truncation_and_units_are_checked(egm96_model, call, message):
     with pytest.raises(ValueError, match=message):

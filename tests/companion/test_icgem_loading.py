@@ -18,7 +18,7 @@ def test_published_egm96_file_gives_its_values(egm96_gfc):
     C[0, 0] = 1.0
     assert (model.name, model.gm, model.reference_radius) == ("EGM96", egm96.GM, egm96.REFERENCE_RADIUS)
     assert (model.max_degree, model.max_order) == (4, 4)
-    assert (model.tide_system, model.error_kind, model.file_normalization) == ("tide_free", "no", "fully_normalized")
+    assert (model.tide_system, model.error_kind, model.file_normalisation) == ("tide_free", "no", "fully_normalised")
     assert model.C.dtype == np.float64 and model.C.shape == (5, 5)
     np.testing.assert_array_equal(model.C, C)
     np.testing.assert_array_equal(model.S, S)
@@ -66,7 +66,7 @@ def test_unnormalized_model_is_converted(tmp_path):
     path.write_text(icgem_text(coefficients, norm="unnormalized"))
     model = vh.load_icgem(path)
     C, S = egm96.arrays()
-    assert model.file_normalization == "unnormalized"
+    assert model.file_normalisation == "unnormalised"
     np.testing.assert_allclose(model.C[2:, :], C[2:, :], rtol=1e-14, atol=0)
     np.testing.assert_allclose(model.S[2:, :], S[2:, :], rtol=1e-14, atol=0)
 

@@ -54,8 +54,8 @@ def test_keywords_and_their_words_in_any_letter_case(tmp_path):
         text = text.replace(word, word.upper() if len(word) % 2 else word.title())
     text = text.replace("\ngfc", "\nGfc")  # the record key too
     model = load_bytes(tmp_path, text.encode())
-    assert (model.name, model.gm, model.error_kind, model.file_normalization, model.tide_system) == (
-        "EGM96", egm96.GM, "formal", "fully_normalized", "tide_free")
+    assert (model.name, model.gm, model.error_kind, model.file_normalisation, model.tide_system) == (
+        "EGM96", egm96.GM, "formal", "fully_normalised", "tide_free")
     assert_same_coefficients(model, load_bytes(tmp_path, ICGEM, "plain.gfc"))
     assert vh.load_model(tmp_path / "model.gfc").name == "EGM96"
 

@@ -54,7 +54,7 @@ MALFORMED = [
     ("empty file", "model.gfc", "", 1, "the file is empty"),
     ("header field missing", "model.tab", ",".join(shadr_header().split(",")[:7]) + "\r\n", 1,
      "a header record has 8 comma-separated fields (reference radius (km), GM (km³/s²), GM uncertainty "
-     "(km³/s²), degree, order, normalization state, reference longitude (deg), reference latitude (deg)), "
+     "(km³/s²), degree, order, normalisation state, reference longitude (deg), reference latitude (deg)), "
      "this one has 7"),
     ("bad header number", "model.tab", tab().replace("1.7380000000000000E+03", "1.738E+03km", 1), 1,
      "bad number '1.738E+03km' for the reference radius"),

@@ -34,10 +34,20 @@ def test_models_differing_in_one_value_are_not_equal(models):
     C[4, 3] = np.nextafter(C[4, 3], 1.0)
     fields = dict(name=model.name, gm=model.gm, reference_radius=model.reference_radius,
                   max_degree=model.max_degree, max_order=model.max_order, C=model.C, S=model.S,
-                  file_normalization=model.file_normalization, tide_system=model.tide_system,
+                  file_normalisation=model.file_normalisation, tide_system=model.tide_system,
                   error_kind=model.error_kind, source=model.source, details=model.details)
     assert vh.GravityModel(**fields) == model
     for change in [dict(C=C), dict(gm=model.gm * (1 + 2**-52)), dict(name="EGM96 copy"), dict(max_order=3),
                    dict(details={"tide_system": "x"})]:
         assert vh.GravityModel(**{**fields, **change}) != model, change
     assert model != models[1] and model != "EGM96"
+
+
+def test_model_file_error_pickles_with_its_parts(tmp_path):
+    path = tmp_path / "empty.gfc"
+    path.write_text("")
+    with pytest.raises(vh.ModelFileError) as raised:
+        vh.load_icgem(path)
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert (type(copy), str(copy), copy.path, copy.line, copy.reason) == (
+        vh.ModelFileError, str(raised.value), str(path), 1, "the file is empty")

@@ -45,7 +45,8 @@ def test_uniform_rotation_is_the_iau_euler_sequence(rate, angle, ra, dec):
 @pytest.mark.parametrize("make", [
     lambda: vh.UniformRotation(EARTH_RATE, 0.4, 1.0, 0.2),
     lambda: vh.IAURotation.moon(8.5e8),
-], ids=["uniform", "moon"])
+    lambda: vh.FixedRotation(spiceypy.eul2m(0.3, 1.1, -2.0, 3, 1, 3)),
+], ids=["uniform", "moon", "fixed"])
 def test_matrix_expression_is_the_matrix_and_its_time_derivative(make):
     rotation = make()
     expression = rotation.matrix_expression(vf.Arguments(1)[0])

@@ -17,7 +17,7 @@ def test_table_gives_si_values_and_its_coefficients(lunar_shadr):
     assert model.name == "lunar_field_sha"
     assert model.gm == pytest.approx(4.9028001224452998e12, rel=1e-15)      # km³/s² to m³/s²
     assert model.reference_radius == pytest.approx(1.738e6, rel=1e-15)     # km to m: not the mean radius
-    assert (model.max_degree, model.max_order, model.file_normalization) == (3, 3, "fully_normalized")
+    assert (model.max_degree, model.max_order, model.file_normalisation) == (3, 3, "fully_normalised")
     assert model.details["gm_uncertainty"] == pytest.approx(1e5)
     for (n, m), (c, s) in LUNAR_COEFFICIENTS.items():
         assert (model.C[n, m], model.S[n, m]) == (float(c), float(s))
@@ -44,9 +44,9 @@ def test_unnormalized_state_is_converted(tmp_path):
     # Normalised C22 = unnormalised C22 · sqrt(4! / (2 · 5 · 0!)), from factorials.
     path = tmp_path / "unnormalized.tab"
     path.write_text(shadr_text({(2, 0): ("-2.0E-04", "0.0"), (2, 1): ("0.0", "0.0"), (2, 2): ("2.0E-05", "-1.0E-05")},
-                               degree=2, order=2, normalization=0))
+                               degree=2, order=2, normalisation=0))
     model = vh.load_shadr(path)
-    assert model.file_normalization == "unnormalized"
+    assert model.file_normalisation == "unnormalised"
     assert model.C[2, 0] == pytest.approx(-2.0e-4 / math.sqrt(5), rel=1e-15)
     assert model.C[2, 2] == pytest.approx(2.0e-5 * math.sqrt(24 / 10), rel=1e-15)
     assert model.S[2, 2] == pytest.approx(-1.0e-5 * math.sqrt(24 / 10), rel=1e-15)

@@ -1,8 +1,9 @@
-"""The typed stubs shipped in the wheel agree with the module and the companion at run time."""
+"""Types shipped in the wheel: the extension's stub agrees with the module, and the companion is typed inline."""
 
 import ast
 import inspect
 import re
+import typing
 from pathlib import Path
 
 import pytest
@@ -12,11 +13,19 @@ from helpers.platforms import require_asset
 require_asset()
 
 import asset_asrl.VectorFunctions
+import numpy as np
+import pytest
+
 import velmaris_harmonics as vh
 import velmaris_harmonics_native as native
 
+try:
+    import velmaris_harmonics.dask as vh_dask
+    PUBLIC_MODULES = (vh, vh_dask)
+except ImportError:  # no Dask here: the package alone
+    PUBLIC_MODULES = (vh,)
+
 EXTENSION_STUB = Path(native.__file__).parent / "velmaris_harmonics_native-stubs" / "__init__.pyi"
-COMPANION_STUB = Path(vh.__file__).with_suffix(".pyi")
 
 
 def stub_tree(path):
@@ -39,30 +48,57 @@ def test_extension_stub_follows_the_generated_signature():
     assert declared == {name for name in dir(native) if not name.startswith("_")}
 
 
-def test_companion_stub_matches_the_runtime_signatures():
-    tree = stub_tree(COMPANION_STUB)
-    functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
-    classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
-    constants = {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
-    assert set(functions) | set(classes) | constants == set(vh.__all__)
-    for name, node in functions.items():
-        assert parameters(node) == runtime_parameters(getattr(vh, name)), name
-    init = next(n for n in classes["GravityModel"].body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
-    assert parameters(init)[1:] == runtime_parameters(vh.GravityModel)
+def public_functions():
+    """(label, function) of every public function, and of every method the package defines on a public class."""
+    for module in PUBLIC_MODULES:
+        for name in module.__all__:
+            value = getattr(module, name)
+            if inspect.isfunction(value):
+                yield f"{module.__name__}.{name}", value
+            elif inspect.isclass(value):
+                for member_name, member in vars(value).items():
+                    if isinstance(member, (classmethod, staticmethod)):
+                        member = member.__func__
+                    elif isinstance(member, property):
+                        member = member.fget
+                    defined_here = inspect.isfunction(member) and member.__module__.startswith("velmaris_harmonics")
+                    if defined_here and (not member_name.startswith("_") or member_name == "__init__"):
+                        yield f"{module.__name__}.{name}.{member_name}", member
 
 
-def parameters(function):
-    """(name, has a default, keyword only) of each parameter of a stub function."""
-    arguments = function.args.args
-    with_default = len(arguments) - len(function.args.defaults)
-    keyword_only = [(a.arg, default is not None, True)
-                    for a, default in zip(function.args.kwonlyargs, function.args.kw_defaults)]
-    return [(a.arg, i >= with_default, False) for i, a in enumerate(arguments)] + keyword_only
+PUBLIC_FUNCTIONS = dict(public_functions())
 
 
-def runtime_parameters(callable_):
-    return [(p.name, p.default is not inspect.Parameter.empty, p.kind is inspect.Parameter.KEYWORD_ONLY)
-            for p in inspect.signature(callable_).parameters.values()]
+def test_public_api_is_typed_inline_and_its_annotations_resolve():
+    """Every parameter and every return is annotated in the code, and each annotation names a real type."""
+    assert "velmaris_harmonics.load_icgem" in PUBLIC_FUNCTIONS
+    assert "velmaris_harmonics.Rotation.matrix_expression" in PUBLIC_FUNCTIONS
+    assert "velmaris_harmonics.dask.map_cases" in PUBLIC_FUNCTIONS or len(PUBLIC_MODULES) == 1
+    for label, function in PUBLIC_FUNCTIONS.items():
+        signature = inspect.signature(function)
+        unannotated = [name for name, parameter in signature.parameters.items()
+                       if name not in ("self", "cls") and parameter.annotation is inspect.Parameter.empty]
+        assert not unannotated, label
+        assert signature.return_annotation is not inspect.Signature.empty, label
+        hints = typing.get_type_hints(function)
+        assert set(hints) == set(signature.parameters) - {"self", "cls"} | {"return"}, label
+
+
+@pytest.mark.parametrize("name", ["nondimensional_acceleration", "perturbing_acceleration", "inertial_acceleration"])
+def test_builders_are_typed_as_asset_vector_functions(name):
+    assert typing.get_type_hints(getattr(vh, name))["return"] is asset_asrl.VectorFunctions.VectorFunction
+
+
+def test_model_fields_are_typed():
+    hints = typing.get_type_hints(vh.GravityModel)
+    assert (hints["gm"], hints["max_degree"], hints["C"]) == (float, int, np.ndarray)
+
+
+def test_only_the_extension_has_a_stub():
+    """The companion is typed in its code; a stub beside it would hide that code from type checkers."""
+    package = Path(vh.__file__).parent
+    assert not list(package.rglob("*.pyi"))
+    assert EXTENSION_STUB.is_file()
 
 
 def test_companion_is_marked_typed():

@@ -31,7 +31,8 @@ import velmaris_harmonics as vh
 
 model = vh.load_model(sys.argv[1])
 refusals = []
-for function in (vh.nondimensional_acceleration, vh.perturbing_acceleration, vh.total_acceleration):
+for function in (vh.nondimensional_acceleration, vh.perturbing_acceleration,
+                 lambda model: vh.inertial_acceleration(model, vh.UniformRotation(7.292115e-5))):
     try:
         function(model)
     except ImportError as error:
