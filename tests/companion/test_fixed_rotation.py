@@ -30,7 +30,7 @@ def test_identity_by_default_at_every_time():
 
 @pytest.mark.parametrize("rotation_matrix", [np.eye(3), TILT], ids=["identity", "tilted"])
 def test_inertial_field_is_the_turned_body_field(egm96_model, rotation_matrix):
-        gravity = vh.inertial_acceleration(egm96_model, vh.FixedRotation(rotation_matrix), central=True)
+    gravity = vh.inertial_acceleration(egm96_model, vh.FixedRotation(rotation_matrix), central=True)
     body = vh.perturbing_acceleration(egm96_model, central=True)
     for point in POINTS:
         x, t = point[:3], point[3]
