@@ -1,0 +1,49 @@
+"""Sphinx configuration of the documentation site (`make docs`)."""
+
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+# The companion documented is the checkout's own; the native module comes
+# from the installed product wheel.
+sys.path.insert(0, str(ROOT / "python"))
+
+project = "velmaris_harmonics"
+author = "The velmaris_harmonics developers"
+copyright = "2026, the velmaris_harmonics developers"
+release = version = "0.1.0"
+
+# Formulas are written in plain text (Unicode), so no page loads MathJax from a CDN.
+extensions = [
+    "myst_parser",
+    "numpydoc",
+    "sphinx.ext.autodoc",
+    "sphinx.ext.autosummary",
+    "sphinx.ext.viewcode",
+]
+source_suffix = {".md": "markdown", ".rst": "restructuredtext"}
+exclude_patterns = ["_build", "requirements.txt", "scripts", "README.md"]
+
+myst_enable_extensions = ["colon_fence", "deflist"]
+myst_heading_anchors = 3
+
+autosummary_generate = True
+autodoc_typehints = "none"  # numpydoc's Parameters sections carry the types
+numpydoc_show_class_members = False
+numpydoc_xref_param_type = False
+nitpicky = False
+
+html_theme = "pydata_sphinx_theme"
+html_title = "velmaris_harmonics 0.1.0"
+html_static_path = ["_static"]
+html_css_files = ["site.css"]
+html_theme_options = {
+    "navigation_with_keys": False,
+    "show_toc_level": 2,
+    "header_links_before_dropdown": 7,
+    "secondary_sidebar_items": ["page-toc"],
+    "footer_start": ["copyright"],
+    "footer_end": [],
+}
+html_sidebars = {"index": [], "changelog": [], "validation": []}
+html_show_sourcelink = False
