@@ -7,9 +7,10 @@ terms, and random coefficients of the size the Moon's field has above them
 anomalies are random. The format is the PDS SHADR table that GRAIL's fields
 (GRGM1200A, GL0900D) are published in, read by ``velmaris_harmonics.load_shadr``.
 
-    python examples/make_synthetic_moon.py     # rewrites the shipped file, byte for byte
+    python examples/make_synthetic_moon.py [--out PATH]   # by default rewrites the shipped file, byte for byte
 """
 
+import argparse
 from pathlib import Path
 
 import numpy as np
@@ -45,8 +46,11 @@ def shadr_text(table):
 
 
 def main():
-    OUT.write_text(shadr_text(coefficients()))
-    print(f"wrote {OUT}")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", type=Path, default=OUT, help=f"file to write (default {OUT.name} beside the examples)")
+    out = parser.parse_args().out
+    out.write_text(shadr_text(coefficients()))
+    print(f"wrote {out}")
 
 
 if __name__ == "__main__":
