@@ -1,5 +1,6 @@
 """Sphinx configuration of the documentation site (`make docs`)."""
 
+import re
 import sys
 from pathlib import Path
 
@@ -47,3 +48,21 @@ html_theme_options = {
 }
 html_sidebars = {"index": [], "changelog": [], "validation": []}
 html_show_sourcelink = False
+
+# One page per public name; a class page holds its docstring (numpydoc's own
+# sections, attributes included) and its methods, not a list of its fields.
+templates_path = ["_templates"]
+
+# Docstrings write a norm as |x|, which reStructuredText would read as the
+# start of a substitution; outside examples the bars are meant literally.
+_NORM = re.compile(r"(?<![\\|`])\|(?=[^\s|`])([^|`\n]*?[^\s|`\\])\|(?![|`_])")
+
+
+def _literal_bars(app, what, name, obj, options, lines):
+    for i, line in enumerate(lines):
+        if not line.lstrip().startswith((">>>", "...")):
+            lines[i] = _NORM.sub(r"\\|\1\\|", line)
+
+
+def setup(app):
+    app.connect("autodoc-process-docstring", _literal_bars)
