@@ -46,11 +46,13 @@ html_theme_options = {
     "footer_start": ["copyright"],
     "footer_end": [],
 }
-html_sidebars = {"index": [], "changelog": [], "validation": []}
+# Pages outside a section have no section navigation to show.
+html_sidebars = {page: [] for page in ("index", "getting_started", "validation", "changelog")}
 html_show_sourcelink = False
 
-# One page per public name; a class page holds its docstring (numpydoc's own
-# sections, attributes included) and its methods, not a list of its fields.
+# One page per public name, titled by its short name; a class page holds its
+# docstring (numpydoc's own sections, attributes included) and its methods,
+# not a list of its fields.
 templates_path = ["_templates"]
 
 # Docstrings write a norm as |x|, which reStructuredText would read as the
