@@ -10,9 +10,9 @@ the worst relative error of the acceleration and of the Jacobian. Then, for
 degree 70, the worst of Laplace's equation (the Jacobian's trace against its
 size), the Jacobian's asymmetry, and the adjoint gradient against Jᵀλ.
 
-    .venv-docs/bin/python docs/scripts/validation_figures.py [--quick]
+    .venv-docs/bin/python docs/scripts/validation_figures.py [--quick] [--plot PNG]
 
-Prints a Markdown table.
+Prints a Markdown table; --plot also draws every point's errors.
 """
 
 import argparse
@@ -88,7 +88,9 @@ def relative(a, b):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="one small field, two points")
+    parser.add_argument("--plot", help="PNG file for every point's errors")
     args = parser.parse_args()
+    errors = {}  # label: every point's relative error
     rng = np.random.default_rng(2026)
     degrees, count = ((4,), 2) if args.quick else ((4, 8, 12), 10)
 
@@ -97,29 +99,58 @@ def main():
     for degree in degrees:
         C, S = kaula_field(rng, degree)
         f = harmonics.acceleration_function(C, S, degree, degree)
-        worst_a = worst_j = 0.0
+        of_a = errors.setdefault(f"acceleration, degree {degree}", [])
+        of_j = errors.setdefault(f"Jacobian, degree {degree}", [])
         for point in random_points(rng, count):
             a, J = oracle(C, S, degree, point)
-            worst_a = max(worst_a, relative(f.compute(point), a))
-            worst_j = max(worst_j, relative(f.jacobian(point), J))
+            of_a.append(relative(f.compute(point), a))
+            of_j.append(relative(f.jacobian(point), J))
+        worst_a, worst_j = max(of_a), max(of_j)
         print(f"| acceleration against the 40-digit oracle | degree {degree}, {count} points | {worst_a:.1e} |")
         print(f"| Jacobian against the 40-digit oracle | degree {degree}, {count} points | {worst_j:.1e} |")
 
     degree = 12 if args.quick else 70
     C, S = kaula_field(rng, degree)
     f = harmonics.acceleration_function(C, S, degree, degree)
-    laplace = asymmetry = adjoint = 0.0
+    traces = errors.setdefault(f"trace of the Jacobian, degree {degree}", [])
+    asymmetry = adjoint = 0.0
     points = random_points(rng, 20 if args.quick else 1000)
     for point in points:
         multipliers = rng.normal(size=3)
         _, J, gradient, _ = f.computeall(point, multipliers)
-        laplace = max(laplace, abs(np.trace(J)) / np.linalg.norm(J))
+        traces.append(abs(np.trace(J)) / np.linalg.norm(J))
         asymmetry = max(asymmetry, np.linalg.norm(J - J.T) / np.linalg.norm(J))
         adjoint = max(adjoint, relative(gradient, J.T @ multipliers))
+    laplace = max(traces)
     where = f"degree {degree}, {len(points)} points"
     print(f"| Laplace's equation: trace of the Jacobian | {where} | {laplace:.1e} |")
     print(f"| symmetry of the Jacobian | {where} | {asymmetry:.1e} |")
     print(f"| adjoint gradient against Jᵀλ | {where} | {adjoint:.1e} |")
+    if args.plot:
+        plot(errors, args.plot)
+
+
+def plot(errors, path):
+    """Each point's error as a dot, one row per check, beside the double's rounding."""
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    figure, axes = plt.subplots(figsize=(8, 0.45 * len(errors) + 1.2), layout="constrained")
+    jitter = np.random.default_rng(0)
+    for row, values in enumerate(errors.values()):
+        shown = np.maximum(values, 1e-18)  # an exact zero drawn at the left edge
+        axes.plot(shown, row + jitter.uniform(-0.2, 0.2, len(shown)), ".", alpha=0.5, markersize=4)
+    axes.axvline(np.finfo(float).eps, color="k", linewidth=0.8, linestyle="--")
+    axes.text(np.finfo(float).eps * 1.2, -0.55, "double's rounding, 2.2e-16", fontsize="small")
+    axes.set_xscale("log")
+    axes.set_xlim(1e-18, 1e-13)
+    axes.set_yticks(range(len(errors)), list(errors))
+    axes.set_ylim(len(errors) - 0.5, -0.8)
+    axes.set_xlabel("relative error (the trace: against the Jacobian's size)")
+    axes.set_title("The field against the 40-digit oracle, and Laplace's equation")
+    figure.savefig(path, dpi=110)
 
 
 if __name__ == "__main__":

@@ -65,7 +65,8 @@ def test_measurement_script_runs(name, tmp_path):
 
 
 def test_the_field_agrees_with_the_oracle_and_laplace(tmp_path):
-    out = run(ROOT / "docs" / "scripts" / "validation_figures.py", "--quick", cwd=tmp_path)
+    out = run(ROOT / "docs" / "scripts" / "validation_figures.py", "--quick", "--plot", "errors.png", cwd=tmp_path)
+    assert (tmp_path / "errors.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     rows = [line.split("|") for line in out.splitlines() if line.startswith("| ") and "check" not in line]
     assert len(rows) == 5
     for row in rows:
