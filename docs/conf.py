@@ -54,6 +54,8 @@ html_show_sourcelink = False
 # docstring (numpydoc's own sections, attributes included) and its methods,
 # not a list of its fields.
 templates_path = ["_templates"]
+# The page's contents list a class's members by their own names.
+toc_object_entries_show_parents = "hide"
 
 # Docstrings write a norm as |x|, which reStructuredText would read as the
 # start of a substitution; outside examples the bars are meant literally.
@@ -66,5 +68,11 @@ def _literal_bars(app, what, name, obj, options, lines):
             lines[i] = _NORM.sub(r"\\|\1\\|", line)
 
 
+def _without_object(app, name, obj, options, bases):
+    """A class page names its bases only where they say something (a warning's base class)."""
+    bases[:] = [base for base in bases if base is not object]
+
+
 def setup(app):
     app.connect("autodoc-process-docstring", _literal_bars)
+    app.connect("autodoc-process-bases", _without_object)
