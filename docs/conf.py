@@ -34,6 +34,9 @@ numpydoc_show_class_members = False
 numpydoc_xref_param_type = False
 nitpicky = False
 
+# The theme of NumPy, SciPy and astropy, whose references our users read
+# beside this one; it ships its fonts and scripts, so pages load nothing from
+# the network.
 html_theme = "pydata_sphinx_theme"
 html_title = "velmaris_harmonics 0.1.0"
 html_static_path = ["_static"]
