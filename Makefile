@@ -15,6 +15,8 @@ ASSET_VENV_NUMPY1 := .venv-asset-numpy1
 # The product's wheel where asset_asrl is not installed, for the companion's
 # tests marked numpy_only: model files, GravityModel, pickles.
 NO_ASSET_VENV := .venv-no-asset
+# The real platform with Sphinx and its extensions: the documentation site.
+DOCS_VENV := .venv-docs
 
 # The project's Python tells CMake where the cmeel-eigen package put Eigen.
 CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
@@ -22,7 +24,8 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
-        test-companion-without-asset test-dask bench bench-rotation bench-dask demo trade-study clean
+        test-companion-without-asset test-dask bench bench-rotation bench-dask demo trade-study \
+        docs-platform docs test-docs clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -104,9 +107,23 @@ test-companion-without-asset: wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)
 	$(NO_ASSET_VENV)/bin/python -m pytest -q -m numpy_only tests/companion
 
+# The documentation site: the real platform, then docs/requirements.txt.
+docs-platform: wheel
+	bash scripts/install-real-platform.sh $(DOCS_VENV)
+	$(DOCS_VENV)/bin/python -m pip install -q --disable-pip-version-check -r docs/requirements.txt
+
+# The site in docs/_build/html, with no warning allowed.
+docs: docs-platform
+	$(DOCS_VENV)/bin/python -m sphinx -W --keep-going -b html docs docs/_build/html
+
+# Every code block of the pages, every example and measurement script in its
+# quick form, and the site's build (about two minutes).
+test-docs: docs-platform
+	$(DOCS_VENV)/bin/python -m pytest -q tests/docs
+
 # Every suite. Independent suites run side by side ($(JOBS) at a time), the
 # longest builds first, each suite's output printed whole when it ends.
-SUITES := test-asan test-tsan test-cpp test-real test-python test-companion check-wheel test-wheel
+SUITES := test-asan test-tsan test-cpp test-real test-python test-companion check-wheel test-wheel test-docs
 
 test:
 	$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target $(SUITES)
@@ -136,4 +153,4 @@ trade-study: real-platform
 	$(ASSET_VENV)/bin/python -u examples/trade_study.py
 
 clean:
-	rm -rf $(BUILD) build-* dist
+	rm -rf $(BUILD) build-* dist docs/_build docs/api/generated

@@ -14,7 +14,9 @@ TESTS = Path(__file__).resolve().parent
 
 # The asset_asrl that each tree's tests need. A test of the companion tree
 # marked numpy_only needs NumPy alone, and keeps that marker only.
-PLATFORM_OF_TREE = {"python": "standin", "real_platform": "real_platform", "companion": "real_platform"}
+PLATFORM_OF_TREE = {
+    "python": "standin", "real_platform": "real_platform", "companion": "real_platform", "docs": "real_platform",
+}
 
 
 def pytest_collection_modifyitems(items):
