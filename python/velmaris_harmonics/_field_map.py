@@ -116,8 +116,9 @@ def usable_cores() -> int:
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
-COLOUR_BAR_LABEL = ("radial perturbing acceleration, positive outward (away from the body), "
-                    "mGal = 1e-5 m/s²")
+# Two lines: one is longer than the bar.
+COLOUR_BAR_LABEL = ("radial perturbing acceleration (mGal = 1e-5 m/s²)\n"
+                    "positive outward (away from the body)")
 
 
 def draw_map(model: GravityModel, degree: int, altitude: float, out: str | os.PathLike[str],
