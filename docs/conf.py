@@ -55,7 +55,8 @@ html_show_sourcelink = False
 
 # One page per public name, titled by its short name; a class page holds its
 # docstring (numpydoc's own sections, attributes included) and its methods,
-# not a list of its fields.
+# not a list of its fields. Warnings and errors name their bases (what a
+# warnings filter or an except clause catches); other classes have none to name.
 templates_path = ["_templates"]
 # The page's contents list a class's members by their own names.
 toc_object_entries_show_parents = "hide"
@@ -71,11 +72,5 @@ def _literal_bars(app, what, name, obj, options, lines):
             lines[i] = _NORM.sub(r"\\|\1\\|", line)
 
 
-def _without_object(app, name, obj, options, bases):
-    """A class page names its bases only where they say something (a warning's base class)."""
-    bases[:] = [base for base in bases if base is not object]
-
-
 def setup(app):
     app.connect("autodoc-process-docstring", _literal_bars)
-    app.connect("autodoc-process-bases", _without_object)
