@@ -85,8 +85,8 @@ def main():
         "degree 30": dynamics(vh.inertial_acceleration(model, moon, **units)),
     }
     figure, axes = plt.subplots(figsize=(8, 4.2), layout="constrained")
-    print(f"{model.name}: GM {model.gm:.6e} m³/s², R {radius_km:.1f} km; "
-          f"{ALTITUDE_KM:.0f} km polar orbit, period {period * time_unit / 60:.1f} min, {days:g} days")
+    print(f"{model.name}: GM {model.gm:.6e} m³/s², R {radius_km:.1f} km")
+    print(f"{ALTITUDE_KM:.0f} km polar orbit, period {period * time_unit / 60:.1f} min, {days:g} days")
     for (label, ode), colour in zip(cases.items(), ("0.6", "tab:blue", "tab:red")):
         integrator = ode.integrator(0.01)
         integrator.setAbsTol(1e-12)

@@ -85,6 +85,7 @@ def main():
     figure, axes = plt.subplots(figsize=(8, 4.2), layout="constrained")
     j2_only = vh.inertial_acceleration(model, earth, length_unit=model.reference_radius, time_unit=time_unit,
                                        degree=2, order=0)
+    print(f"  the mean Sun moves {SUN_RATE_DEG_DAY:+.4f} deg/day")
     for label, ode, colour in (("two-body", dynamics(), None),
                                ("J2 alone", dynamics(j2_only), "tab:orange"),
                                ("EGM96 4×4, Earth turning", dynamics(gravity), "tab:blue")):
@@ -98,8 +99,7 @@ def main():
         if colour is not None:  # two-body's node stands still: 4.9 deg behind the Sun after five days
             axes.plot(elapsed_days, nodes - nodes[0] - SUN_RATE_DEG_DAY * elapsed_days, color=colour,
                       linewidth=1, label=f"{label}: node {rate:+.4f} deg/day")
-        print(f"  {label:<26} integrated in {seconds:5.2f} s; node moves {rate:+.4f} deg/day "
-              f"(mean Sun {SUN_RATE_DEG_DAY:+.4f})")
+        print(f"  {label:<26} integrated in {seconds:5.2f} s; node moves {rate:+.4f} deg/day")
     axes.axhline(0.0, color="k", linewidth=0.8)
     axes.set_xlabel(f"days from {EPOCH_UTC}")
     axes.set_ylabel("node less mean Sun (deg)")
