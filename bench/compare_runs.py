@@ -10,9 +10,14 @@ and OUT_DIR/after_<round>.json. Extra arguments after `--` go to both binaries
 (a --benchmark_filter, say).
 
 `table` pairs the files by round and prints, per benchmark, the median over
-rounds of each side's median time per item, and the median over rounds of the
+rounds of each side's median time per point (processor time by default, as
+on a machine shared with other work the wall time includes the waits for a
+core; --clock real for the wall time), and the median over rounds of the
 per-round ratio after / before: the ratio of two runs minutes apart, not of
 two medians gathered at different times. A ratio above 1 is slower after.
+The analytic baselines are the same code in both builds, so their ratios,
+printed apart, show how far the machine alone moves a ratio; the exit status
+is 1 when another benchmark's ratio exceeds 1.03.
 """
 
 import argparse
@@ -29,6 +34,8 @@ REPETITION_ARGUMENTS = [
     "--benchmark_min_time=0.1",
 ]
 SLOWER_LIMIT = 1.03
+CONTROL_PREFIX = "analytic_"
+UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}  # seconds
 
 
 def run(before, after, out_dir, rounds, extra):
@@ -43,18 +50,22 @@ def run(before, after, out_dir, rounds, extra):
                 check=True, stdout=subprocess.DEVNULL)
 
 
-def ns_per_item(entry):
-    """Real time per point: batch runs report points per second."""
-    if entry.get("items_per_second"):
-        return 1e9 / entry["items_per_second"]
-    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
-    return entry["real_time"] * scale
+def ns_per_item(entry, clock):
+    """Time per point of one benchmark: its processor time (the thread's own,
+    so not the time spent waiting for a core that other work holds) or its
+    wall time."""
+    items_per_iteration = entry["items_per_second"] * entry["real_time"] * UNIT[entry["time_unit"]]
+    if clock == "real":
+        return entry["real_time"] * UNIT[entry["time_unit"]] * 1e9 / items_per_iteration
+    if "cpu_ns_per_point" in entry:  # the batch runs: per thread, threads averaged
+        return entry["cpu_ns_per_point"]
+    return entry["cpu_time"] * UNIT[entry["time_unit"]] * 1e9 / items_per_iteration
 
 
-def medians(path):
+def medians(path, clock):
     """Benchmark name -> its median time per item in one run."""
     entries = json.loads(path.read_text())["benchmarks"]
-    return {e["run_name"]: ns_per_item(e) for e in entries
+    return {e["run_name"]: ns_per_item(e, clock) for e in entries
             if e.get("run_type") == "aggregate" and e.get("aggregate_name") == "median"}
 
 
@@ -66,9 +77,10 @@ def split_name(run_name):
     return parts[0], degree, threads
 
 
-def table(out_dir):
+def table(out_dir, clock):
     rounds = sorted(int(p.stem.split("_")[1]) for p in out_dir.glob("before_*.json"))
-    pairs = [(medians(out_dir / f"before_{r}.json"), medians(out_dir / f"after_{r}.json"))
+    pairs = [(medians(out_dir / f"before_{r}.json", clock),
+              medians(out_dir / f"after_{r}.json", clock))
              for r in rounds if (out_dir / f"after_{r}.json").exists()]
     if not pairs:
         sys.exit(f"no pair of before_N.json and after_N.json in {out_dir}")
@@ -82,8 +94,8 @@ def table(out_dir):
                      min(ratios), max(ratios)))
     rows.sort(key=lambda row: (row[1], row[0], row[2]))
 
-    print(f"{len(pairs)} rounds; times are ns per point, medians over rounds; the ratio "
-          "is the median of the per-round ratios after / before (its range in brackets)")
+    print(f"{len(pairs)} rounds; {clock} time in ns per point, medians over rounds; the ratio "
+          "is the median of the per-round ratios after / before (their range in brackets)")
     header = f"{'operation':<46} {'degree':>6} {'thr':>3} {'before':>10} {'after':>10} {'ratio':>7}"
     print(header)
     print("-" * (len(header) + 18))
@@ -91,8 +103,15 @@ def table(out_dir):
         flag = "  SLOWER" if ratio > SLOWER_LIMIT else ""
         print(f"{op:<46} {degree:>6} {threads:>3} {before:>10.1f} {after:>10.1f} "
               f"{ratio:>7.3f}  [{low:.3f}, {high:.3f}]{flag}")
+    # The analytic baselines are the same code in both builds: their ratios
+    # show how far the machine alone moves a ratio.
+    control = [row[5] for row in rows if row[0].startswith(CONTROL_PREFIX)]
+    if control:
+        print(f"\n{CONTROL_PREFIX}* (the same code in both builds): ratios "
+              f"{min(control):.3f} to {max(control):.3f}")
+    rows = [row for row in rows if not row[0].startswith(CONTROL_PREFIX)]
     worst = max(rows, key=lambda row: row[5])
-    print(f"\nslowest after: {worst[0]} degree {worst[1]} threads {worst[2]}: ratio {worst[5]:.3f}")
+    print(f"slowest after: {worst[0]} degree {worst[1]} threads {worst[2]}: ratio {worst[5]:.3f}")
     return 0 if worst[5] <= SLOWER_LIMIT else 1
 
 
@@ -107,11 +126,12 @@ def main():
     run_parser.add_argument("extra", nargs="*", help="after --: arguments for both binaries")
     table_parser = commands.add_parser("table")
     table_parser.add_argument("out_dir", type=Path)
+    table_parser.add_argument("--clock", choices=("cpu", "real"), default="cpu")
     args = parser.parse_args()
     if args.command == "run":
         run(args.before, args.after, args.out_dir, args.rounds, args.extra)
         return 0
-    return table(args.out_dir)
+    return table(args.out_dir, args.clock)
 
 
 if __name__ == "__main__":

@@ -36,9 +36,9 @@ struct Harmonics {
   Harmonics(Harmonics&& other) noexcept;
   Harmonics& operator=(Harmonics&& other) noexcept;
 
-  // The field's two evaluations. Both throw std::invalid_argument for a
-  // rejected position, and Order (1, 2 or 3) names the outputs
-  // (field_outputs.hpp).
+  // The field's two evaluations. The order of the jets, 1, 2 or 3, names
+  // the outputs (field_outputs.hpp); a rejected position throws
+  // std::invalid_argument.
 
   // One point: three doubles of position and, at order 3 only, of
   // multipliers.
@@ -50,8 +50,10 @@ struct Harmonics {
     return outputs;
   }
 
-  // Points first .. last - 1 of `points`, as the group runner describes them
-  // (point_groups.hpp; lane_points.hpp for four points in packets).
+  // Points first .. last - 1 of `points` at the order Points::order, as the
+  // group runner describes them (point_groups.hpp); a rejected point ends the
+  // run once the caller's fail has seen it. Four points in the lanes of
+  // packets: lane_points.hpp.
   template <class Points>
   void evaluate_points(Points& points, std::int32_t first, std::int32_t last) const {
     run_point_groups(columns(), points, first, last);

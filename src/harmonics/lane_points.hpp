@@ -23,11 +23,12 @@ struct LanePoints {
   static constexpr int order = Order;
 
   const LanePacket* position;
-  const LanePacket* multipliers;       // read at order 3 only
+  const LanePacket* multipliers;  // read at order 3 only
   LanePacket* acceleration;
-  LaneMatrixView jacobian{};           // written from order 2
-  LanePacket* adjoint_gradient = nullptr;  // written at order 3
-  LaneMatrixView adjoint_hessian{};    // written at order 3
+  // The outputs of higher orders, written at order 2 (the Jacobian) and 3.
+  LaneMatrixView jacobian{};
+  LanePacket* adjoint_gradient = nullptr;
+  LaneMatrixView adjoint_hessian{};
 
   void read(std::int32_t p, double* x, double* lambda) const {
     for (int k = 0; k < 3; ++k) x[k] = position[k].lane[p];
