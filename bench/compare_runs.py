@@ -1,6 +1,6 @@
 """Two builds of bench/harmonics_bench timed in one session, and the table.
 
-    python bench/compare_runs.py run BEFORE_BINARY AFTER_BINARY OUT_DIR [--rounds 5]
+    python bench/compare_runs.py run BEFORE_BINARY AFTER_BINARY OUT_DIR [--rounds 5] [--first 1]
     python bench/compare_runs.py table OUT_DIR
 
 `run` alternates the two binaries, before then after, round by round, so that
@@ -38,12 +38,12 @@ CONTROL_PREFIX = "analytic_"
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}  # seconds
 
 
-def run(before, after, out_dir, rounds, extra):
+def run(before, after, out_dir, rounds, first, extra):
     out_dir.mkdir(parents=True, exist_ok=True)
-    for r in range(1, rounds + 1):
+    for r in range(first, first + rounds):
         for side, binary in (("before", before), ("after", after)):
             out = out_dir / f"{side}_{r}.json"
-            print(f"round {r}/{rounds}: {side} -> {out}", file=sys.stderr, flush=True)
+            print(f"round {r}: {side} -> {out}", file=sys.stderr, flush=True)
             subprocess.run(
                 [str(binary), *REPETITION_ARGUMENTS, *extra,
                  "--benchmark_out_format=json", f"--benchmark_out={out}"],
@@ -123,13 +123,14 @@ def main():
     run_parser.add_argument("after", type=Path)
     run_parser.add_argument("out_dir", type=Path)
     run_parser.add_argument("--rounds", type=int, default=5)
+    run_parser.add_argument("--first", type=int, default=1, help="number of the first round")
     run_parser.add_argument("extra", nargs="*", help="after --: arguments for both binaries")
     table_parser = commands.add_parser("table")
     table_parser.add_argument("out_dir", type=Path)
     table_parser.add_argument("--clock", choices=("cpu", "real"), default="cpu")
     args = parser.parse_args()
     if args.command == "run":
-        run(args.before, args.after, args.out_dir, args.rounds, args.extra)
+        run(args.before, args.after, args.out_dir, args.rounds, args.first, args.extra)
         return 0
     return table(args.out_dir, args.clock)
 
