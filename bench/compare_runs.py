@@ -1,13 +1,12 @@
 """Two builds of bench/harmonics_bench timed in one session, and the table.
 
-    python bench/compare_runs.py run BEFORE_BINARY AFTER_BINARY OUT_DIR [--rounds 5] [--first 1]
+    python bench/compare_runs.py run BEFORE_BINARY AFTER_BINARY OUT_DIR [--rounds 5] [--first 1] [--filter REGEX]
     python bench/compare_runs.py table OUT_DIR
 
 `run` alternates the two binaries, before then after, round by round, so that
 whatever else loads the machine falls on both alike; each run writes Google
 Benchmark's JSON (medians of its repetitions) to OUT_DIR/before_<round>.json
-and OUT_DIR/after_<round>.json. Extra arguments after `--` go to both binaries
-(a --benchmark_filter, say).
+and OUT_DIR/after_<round>.json. --filter passes a --benchmark_filter to both.
 
 `table` pairs the files by round and prints, per benchmark, the median over
 rounds of each side's median time per point (processor time by default, as
@@ -38,7 +37,8 @@ CONTROL_PREFIX = "analytic_"
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}  # seconds
 
 
-def run(before, after, out_dir, rounds, first, extra):
+def run(before, after, out_dir, rounds, first, benchmark_filter):
+    extra = [f"--benchmark_filter={benchmark_filter}"] if benchmark_filter else []
     out_dir.mkdir(parents=True, exist_ok=True)
     for r in range(first, first + rounds):
         for side, binary in (("before", before), ("after", after)):
@@ -124,13 +124,13 @@ def main():
     run_parser.add_argument("out_dir", type=Path)
     run_parser.add_argument("--rounds", type=int, default=5)
     run_parser.add_argument("--first", type=int, default=1, help="number of the first round")
-    run_parser.add_argument("extra", nargs="*", help="after --: arguments for both binaries")
+    run_parser.add_argument("--filter", help="a --benchmark_filter for both binaries")
     table_parser = commands.add_parser("table")
     table_parser.add_argument("out_dir", type=Path)
     table_parser.add_argument("--clock", choices=("cpu", "real"), default="cpu")
     args = parser.parse_args()
     if args.command == "run":
-        run(args.before, args.after, args.out_dir, args.rounds, args.first, args.extra)
+        run(args.before, args.after, args.out_dir, args.rounds, args.first, args.filter)
         return 0
     return table(args.out_dir, args.clock)
 
