@@ -166,34 +166,15 @@ void analytic_acceleration_jacobian(benchmark::State& state) {
   });
 }
 
-void acceleration(benchmark::State& state) {
+// The one-point evaluation at order Order: the acceleration, with its
+// Jacobian, with the adjoints.
+template <int Order>
+void evaluate_point(benchmark::State& state) {
   const BenchField& f = bench_field(degree_of(state));
   per_point(state, [&](int i) {
-    Eigen::Vector3d a = f.field.acceleration(inputs().positions[i].data());
-    benchmark::DoNotOptimize(a);
-  });
-}
-
-void acceleration_with_jacobian(benchmark::State& state) {
-  const BenchField& f = bench_field(degree_of(state));
-  double a[3], J[9];
-  per_point(state, [&](int i) {
-    f.field.acceleration_with_jacobian(inputs().positions[i].data(), a, J);
-    benchmark::DoNotOptimize(a);
-    benchmark::DoNotOptimize(J);
-  });
-}
-
-void acceleration_with_adjoints(benchmark::State& state) {
-  const BenchField& f = bench_field(degree_of(state));
-  double a[3], J[9], g[3], H[9];
-  per_point(state, [&](int i) {
-    f.field.acceleration_with_adjoints(inputs().positions[i].data(), a, J, g, H,
-                                       inputs().multipliers[i].data());
-    benchmark::DoNotOptimize(a);
-    benchmark::DoNotOptimize(J);
-    benchmark::DoNotOptimize(g);
-    benchmark::DoNotOptimize(H);
+    auto out = f.field.evaluate_point<Order>(inputs().positions[i].data(),
+                                             inputs().multipliers[i].data());
+    benchmark::DoNotOptimize(out);
   });
 }
 
@@ -312,11 +293,11 @@ bool baselines_agree() {
     BenchField& f = bench_field(degree);
     double worst_a = 0.0, worst_fresh = 0.0, worst_aj = 0.0, worst_j = 0.0;
     for (const auto& p : inputs().positions) {
-      double a[3], J[9], a_baseline[3], J_baseline[9];
-      f.field.acceleration_with_jacobian(p.data(), a, J);
+      double a_baseline[3], J_baseline[9];
+      const auto product = f.field.evaluate_point<2>(p.data());
       f.jacobian_baseline.acceleration_with_jacobian(p.data(), a_baseline, J_baseline);
-      const Eigen::Map<const Eigen::Vector3d> a_product(a);
-      const Eigen::Map<const Eigen::Matrix3d> J_product(J);
+      const Eigen::Map<const Eigen::Vector3d> a_product(product.acceleration());
+      const Eigen::Map<const Eigen::Matrix3d> J_product(product.jacobian());
       const double a_scale = a_product.norm(), J_scale = J_product.norm();
       worst_a = std::max(
           worst_a, (f.acceleration_baseline.acceleration(p.data()) - a_product).norm() / a_scale);
@@ -343,9 +324,9 @@ void register_all() {
       {"analytic_acceleration", analytic_acceleration},
       {"analytic_acceleration_fresh_factors", analytic_acceleration_fresh_factors},
       {"analytic_acceleration_jacobian", analytic_acceleration_jacobian},
-      {"acceleration", acceleration},
-      {"acceleration_with_jacobian", acceleration_with_jacobian},
-      {"acceleration_with_adjoints", acceleration_with_adjoints},
+      {"acceleration", evaluate_point<1>},
+      {"acceleration_with_jacobian", evaluate_point<2>},
+      {"acceleration_with_adjoints", evaluate_point<3>},
   };
   // The four-lane operations of the dense interface and the batch operations,
   // each at full width and with the AVX2 path forced.

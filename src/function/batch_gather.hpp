@@ -1,6 +1,6 @@
 #pragma once
 // Reading one point's three inputs (or multipliers) out of the solver's
-// vector through the batch's index tables, alone or a packet of points at once.
+// vector through the batch's index tables.
 
 #include <cstdint>
 

@@ -141,6 +141,12 @@ void batch_value_gradient_jacobian_hessian(
   run_batch(field, BatchPoints<3, true, true>(X, L, FX, AGX, &target, record), record);
 }
 
+// The KKT entries that the operations above add, as (row, column) pairs
+// appended from `counter` on, point by point: for each input column c, the
+// adjoint Hessian's lower triangle (input rows c .. 2) when `hessian`, then
+// the Jacobian's column (constraint rows row_offset + the point's multiplier
+// indices) when `jacobian`. Each point's first entry is kept in the record's
+// kkt_starts, where the scatter finds its locations (kkt_scatter.hpp).
 void fill_kkt_pattern(const VectorView<std::int32_t>& rows,
                       const VectorView<std::int32_t>& columns, std::int32_t& counter,
                       std::int32_t row_offset, bool jacobian, bool hessian,

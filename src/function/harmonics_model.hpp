@@ -14,6 +14,7 @@
 #include "dense_operations.hpp"
 #include "generic_function.hpp"
 #include "harmonics.hpp"
+#include "lane_points.hpp"
 
 namespace velmaris {
 
@@ -115,45 +116,45 @@ struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>:
   // once the evaluation has succeeded; only the views' element pointers and
   // column strides are read.
   void evaluate(const VectorView<const double>& x, const VectorView<double>& fx) const override {
-    const Eigen::Vector3d a = this->held.acceleration(x.data);
-    for (int k = 0; k < 3; ++k) fx[k] = a[k];
+    copy_vector(this->held.template evaluate_point<1>(x.data).acceleration(), fx);
   }
   void evaluate_jacobian(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx) const override {
-    double a[3], J[9];
-    this->held.acceleration_with_jacobian(x.data, a, J);
-    copy_vector(a, fx);
-    copy_matrix(J, jx);
+    const auto out = this->held.template evaluate_point<2>(x.data);
+    copy_vector(out.acceleration(), fx);
+    copy_matrix(out.jacobian(), jx);
   }
   void evaluate_adjoints(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx, const VectorView<double>& adjoint_gradient,
                          const MatrixView& adjoint_hessian,
                          const VectorView<const double>& multipliers) const override {
-    double a[3], J[9], g[3], H[9];
-    this->held.acceleration_with_adjoints(x.data, a, J, g, H, multipliers.data);
-    copy_vector(a, fx);
-    copy_matrix(J, jx);
-    copy_vector(g, adjoint_gradient);
-    copy_matrix(H, adjoint_hessian);
+    const auto out = this->held.template evaluate_point<3>(x.data, multipliers.data);
+    copy_vector(out.acceleration(), fx);
+    copy_matrix(out.jacobian(), jx);
+    copy_vector(out.adjoint_gradient(), adjoint_gradient);
+    copy_matrix(out.adjoint_hessian(), adjoint_hessian);
   }
 
-  // Four points, one per lane.
+  // Four points, one per lane (lane_points.hpp).
   void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
                       const LaneVectorView<LanePacket>& fx) const override {
-    this->held.acceleration(x.data, fx.data);
+    LanePoints<1> points{x.data, nullptr, fx.data};
+    this->held.evaluate_points(points, 0, LanePacket::width);
   }
   void evaluate_jacobian_lanes(const LaneVectorView<const LanePacket>& x,
                                const LaneVectorView<LanePacket>& fx,
                                const LaneMatrixView& jx) const override {
-    this->held.acceleration_with_jacobian(x.data, fx.data, jx);
+    LanePoints<2> points{x.data, nullptr, fx.data, jx};
+    this->held.evaluate_points(points, 0, LanePacket::width);
   }
   void evaluate_adjoints_lanes(const LaneVectorView<const LanePacket>& x,
                                const LaneVectorView<LanePacket>& fx, const LaneMatrixView& jx,
                                const LaneVectorView<LanePacket>& adjoint_gradient,
                                const LaneMatrixView& adjoint_hessian,
                                const LaneVectorView<const LanePacket>& multipliers) const override {
-    this->held.acceleration_with_adjoints(x.data, fx.data, jx, adjoint_gradient.data,
-                                          adjoint_hessian, multipliers.data);
+    LanePoints<3> points{x.data, multipliers.data, fx.data, jx, adjoint_gradient.data,
+                         adjoint_hessian};
+    this->held.evaluate_points(points, 0, LanePacket::width);
   }
 
   void scale_matrix(const MatrixView& target, double factor) const override {

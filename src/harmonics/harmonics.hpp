@@ -1,8 +1,8 @@
 #pragma once
 // One spherical-harmonic gravity field: fully normalised coefficients and the
 // truncation of the sum, validated once at construction, and the one face of
-// the evaluations: one point, four points in lanes, or any run of points
-// through the group runner (point_groups.hpp).
+// the evaluations: one point, or any run of points through the group runner
+// (point_groups.hpp).
 
 #include <cstdint>
 
@@ -10,6 +10,8 @@
 
 #include "argument_records.hpp"
 #include "field_columns.hpp"
+#include "field_outputs.hpp"
+#include "group_evaluation.hpp"
 #include "point_groups.hpp"
 
 namespace velmaris {
@@ -34,35 +36,24 @@ struct Harmonics {
   Harmonics(Harmonics&& other) noexcept;
   Harmonics& operator=(Harmonics&& other) noexcept;
 
-  // One evaluation in two forms: one point, three doubles in and out with
-  // matrices of nine column-major; and four points, one per lane of the
-  // packets, through the group runner. One point's outputs are overwritten
-  // only once its evaluation has succeeded; a failing lane leaves the lanes
-  // before it written and the rest untouched. A rejected position throws
+  // The field's two evaluations. The order of the jets, 1, 2 or 3, names
+  // the outputs (field_outputs.hpp); a rejected position throws
   // std::invalid_argument.
 
-  // The acceleration: the gradient of the potential (order-1 jets).
-  Eigen::Vector3d acceleration(const double* position) const;
-  void acceleration(const LanePacket* position, LanePacket* acceleration) const;
+  // One point: three doubles of position and, at order 3 only, of
+  // multipliers.
+  template <int Order>
+  FieldOutputs<Order, double> evaluate_point(const double* position,
+                                             const double* multipliers = nullptr) const {
+    FieldOutputs<Order, double> outputs;
+    velmaris::evaluate_point<Order>(columns(), position, multipliers, outputs.values);
+    return outputs;
+  }
 
-  // The acceleration and its Jacobian (order-2 jets).
-  void acceleration_with_jacobian(const double* position, double* acceleration,
-                                  double* jacobian) const;
-  void acceleration_with_jacobian(const LanePacket* position, LanePacket* acceleration,
-                                  const LaneMatrixView& jacobian) const;
-
-  // The acceleration, its Jacobian, and the adjoint gradient and adjoint
-  // Hessian for the multipliers (order-3 jets).
-  void acceleration_with_adjoints(const double* position, double* acceleration, double* jacobian,
-                                  double* adjoint_gradient, double* adjoint_hessian,
-                                  const double* multipliers) const;
-  void acceleration_with_adjoints(const LanePacket* position, LanePacket* acceleration,
-                                  const LaneMatrixView& jacobian, LanePacket* adjoint_gradient,
-                                  const LaneMatrixView& adjoint_hessian,
-                                  const LanePacket* multipliers) const;
-
-  // Points first .. last - 1 of `points`, as the group runner describes them
-  // (point_groups.hpp).
+  // Points first .. last - 1 of `points` at the order Points::order, as the
+  // group runner describes them (point_groups.hpp); a rejected point ends the
+  // run once the caller's fail has seen it. Four points in the lanes of
+  // packets: lane_points.hpp.
   template <class Points>
   void evaluate_points(Points& points, std::int32_t first, std::int32_t last) const {
     run_point_groups(columns(), points, first, last);

@@ -1,9 +1,9 @@
 #pragma once
 // The group runner: every evaluation of several points goes through it, the
-// batch operations' and the four-lane forms of Harmonics alike. It takes the
-// points in ascending order, in groups of eight or four, one point per lane,
-// so that each coefficient and each recursion factor serves all the lanes;
-// it owns the three choices that involve:
+// batch operations' and the four-lane operations' (lane_points.hpp) alike.
+// It takes the points in ascending order, in groups of eight or four, one
+// point per lane, so that each coefficient and each recursion factor serves
+// all the lanes; it owns the three choices that involve:
 //   - the registers: 512-bit ones (AVX-512 F, VL, DQ) where the processor has
 //     them, chosen once per process at the first use; then groups are of
 //     eight points while eight remain, then of four (V and W side by side in

@@ -1,5 +1,5 @@
-// The two forms of the three evaluations, one point and four points in
-// lanes: same results in both, outputs written exactly where their records say
+// The evaluations of one point and of four points in lanes (lane_points.hpp)
+// at each order: same results in both, outputs written exactly where their records say
 // and nowhere else, and left alone when the position is rejected. (The
 // toolkit's vector and matrix views are the model's to fill: its tests cover
 // them.)
@@ -16,6 +16,7 @@
 #include "argument_records.hpp"
 #include "close_comparison.hpp"
 #include "exception_checks.hpp"
+#include "field_evaluations.hpp"
 #include "harmonics.hpp"
 #include "random_fields.hpp"
 
@@ -43,14 +44,14 @@ struct AdjointResult {
 
 JacobianResult local_jacobian(const Harmonics& field, const Eigen::Vector3d& p) {
   JacobianResult r;
-  field.acceleration_with_jacobian(p.data(), r.a, r.J);
+  acceleration_with_jacobian(field, p.data(), r.a, r.J);
   return r;
 }
 
 AdjointResult local_adjoints(const Harmonics& field, const Eigen::Vector3d& p,
                              const Eigen::Vector3d& lambda) {
   AdjointResult r;
-  field.acceleration_with_adjoints(p.data(), r.a, r.J, r.g, r.H, lambda.data());
+  acceleration_with_adjoints(field, p.data(), r.a, r.J, r.g, r.H, lambda.data());
   return r;
 }
 
@@ -120,7 +121,7 @@ TEST_F(EvaluationForms, JacobianFourLaneFormMatchesSinglePoints) {
     }
     LanePacket a[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
     LaneMatrix J(5);
-    field.acceleration_with_jacobian(position, a, J.view());
+    acceleration_with_jacobian(field, position, a, J.view());
     const double* a_lanes[4] = {expected[0].a, expected[1].a, expected[2].a, expected[3].a};
     const double* J_lanes[4] = {expected[0].J, expected[1].J, expected[2].J, expected[3].J};
     EXPECT_TRUE(lanes_hold(a, a_lanes));
@@ -135,7 +136,7 @@ TEST_F(EvaluationForms, JacobianFourIdenticalLanesGiveIdenticalCopies) {
   for (int l = 0; l < 4; ++l) set_lane(position, l, p);
   LanePacket a[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
   LaneMatrix J(4);
-  field.acceleration_with_jacobian(position, a, J.view());
+  acceleration_with_jacobian(field, position, a, J.view());
   const double* a_lanes[4] = {expected.a, expected.a, expected.a, expected.a};
   const double* J_lanes[4] = {expected.J, expected.J, expected.J, expected.J};
   EXPECT_TRUE(lanes_hold(a, a_lanes));
@@ -150,7 +151,7 @@ TEST_F(EvaluationForms, JacobianRejectedPositionLeavesOutputsUntouched) {
     double a[3], J[9];
     std::fill(a, a + 3, sentinel);
     std::fill(J, J + 9, sentinel);
-    EXPECT_TRUE(throws_invalid_argument([&] { field.acceleration_with_jacobian(p.data(), a, J); },
+    EXPECT_TRUE(throws_invalid_argument([&] { acceleration_with_jacobian(field, p.data(), a, J); },
                                         bad_radius_message));
     EXPECT_TRUE(same_bits(a, untouched, 3)) << "local form";
     EXPECT_TRUE(same_bits(J, untouched, 9)) << "local form";
@@ -169,7 +170,7 @@ TEST_F(EvaluationForms, JacobianFourLaneFailureInLaneTwo) {
   LanePacket a[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
   LaneMatrix J(6);
   EXPECT_TRUE(throws_invalid_argument(
-      [&] { field.acceleration_with_jacobian(position, a, J.view()); }, bad_radius_message));
+      [&] { acceleration_with_jacobian(field, position, a, J.view()); }, bad_radius_message));
   const double* a_lanes[4] = {lane0.a, lane1.a, nullptr, nullptr};
   const double* J_lanes[4] = {lane0.J, lane1.J, nullptr, nullptr};
   EXPECT_TRUE(lanes_hold(a, a_lanes));
@@ -188,16 +189,16 @@ TEST(EvaluationClosedForms, ZonalDegreeTwoOnTheAxis) {
   const double g_expected[3] = {0.0, 0.0, 3 * k / 8};
   const double H_expected[9] = {15 * k / 32, 0, 0, 0, 15 * k / 32, 0, 0, 0, -15 * k / 16};
 
-  const Eigen::Vector3d a1 = field.acceleration(p);
+  const Eigen::Vector3d a1 = acceleration(field, p);
   EXPECT_TRUE(close_to(a1.data(), a_expected, 3, 4e-16, 1.0));
 
   double a2[3], J2[9];
-  field.acceleration_with_jacobian(p, a2, J2);
+  acceleration_with_jacobian(field, p, a2, J2);
   EXPECT_TRUE(close_to(a2, a_expected, 3, 4e-16, 1.0));
   EXPECT_TRUE(close_to(J2, J_expected, 9, 4e-16, 1.0));
 
   double a3[3], J3[9], g3[3], H3[9];
-  field.acceleration_with_adjoints(p, a3, J3, g3, H3, lambda);
+  acceleration_with_adjoints(field, p, a3, J3, g3, H3, lambda);
   EXPECT_TRUE(close_to(a3, a_expected, 3, 4e-16, 1.0));
   EXPECT_TRUE(close_to(J3, J_expected, 9, 4e-16, 1.0));
   EXPECT_TRUE(close_to(g3, g_expected, 3, 4e-16, 1.0));
@@ -230,7 +231,7 @@ TEST_F(EvaluationForms, AdjointFourLaneFormMatchesSinglePoints) {
     LanePacket a[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
     LanePacket g[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
     LaneMatrix J(4), H(7);
-    field.acceleration_with_adjoints(position, a, J.view(), g, H.view(), multipliers);
+    acceleration_with_adjoints(field, position, a, J.view(), g, H.view(), multipliers);
     const double* a_lanes[4] = {expected[0].a, expected[1].a, expected[2].a, expected[3].a};
     const double* J_lanes[4] = {expected[0].J, expected[1].J, expected[2].J, expected[3].J};
     const double* g_lanes[4] = {expected[0].g, expected[1].g, expected[2].g, expected[3].g};
@@ -254,7 +255,7 @@ TEST_F(EvaluationForms, AdjointFourIdenticalLanesGiveIdenticalCopies) {
   LanePacket a[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
   LanePacket g[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
   LaneMatrix J(5), H(5);
-  field.acceleration_with_adjoints(position, a, J.view(), g, H.view(), multipliers);
+  acceleration_with_adjoints(field, position, a, J.view(), g, H.view(), multipliers);
   const double* a_lanes[4] = {e.a, e.a, e.a, e.a};
   const double* J_lanes[4] = {e.J, e.J, e.J, e.J};
   const double* g_lanes[4] = {e.g, e.g, e.g, e.g};
@@ -277,7 +278,7 @@ TEST_F(EvaluationForms, AdjointRejectedPositionLeavesOutputsUntouched) {
     std::fill(g, g + 3, sentinel);
     std::fill(H, H + 9, sentinel);
     EXPECT_TRUE(throws_invalid_argument(
-        [&] { field.acceleration_with_adjoints(p.data(), a, J, g, H, lambda.data()); },
+        [&] { acceleration_with_adjoints(field, p.data(), a, J, g, H, lambda.data()); },
         bad_radius_message));
     EXPECT_TRUE(same_bits(a, untouched, 3)) << "local form";
     EXPECT_TRUE(same_bits(J, untouched, 9)) << "local form";
@@ -304,7 +305,7 @@ TEST_F(EvaluationForms, AdjointFourLaneFailureInLaneTwo) {
   LanePacket g[3] = {sentinel_packet(), sentinel_packet(), sentinel_packet()};
   LaneMatrix J(5), H(4);
   EXPECT_TRUE(throws_invalid_argument(
-      [&] { field.acceleration_with_adjoints(position, a, J.view(), g, H.view(), multipliers); },
+      [&] { acceleration_with_adjoints(field, position, a, J.view(), g, H.view(), multipliers); },
       bad_radius_message));
   const double* a_lanes[4] = {lane0.a, lane1.a, nullptr, nullptr};
   const double* J_lanes[4] = {lane0.J, lane1.J, nullptr, nullptr};

@@ -13,6 +13,7 @@
 
 #include "close_comparison.hpp"
 #include "exception_checks.hpp"
+#include "field_evaluations.hpp"
 #include "harmonics.hpp"
 #include "potential_jet.hpp"
 #include "random_fields.hpp"
@@ -31,7 +32,7 @@ struct Adjoints {
 
 Adjoints adjoints(const Harmonics& field, const Eigen::Vector3d& p, const Eigen::Vector3d& lambda) {
   Adjoints r;
-  field.acceleration_with_adjoints(p.data(), r.a.data(), r.J.data(), r.g.data(), r.H.data(),
+  acceleration_with_adjoints(field, p.data(), r.a.data(), r.J.data(), r.g.data(), r.H.data(),
                                    lambda.data());
   return r;
 }
@@ -64,7 +65,7 @@ TEST_P(FieldProperties, JacobianIsExactlySymmetricAndTraceless) {
   for (const Eigen::Vector3d& p : points) {
     Eigen::Vector3d a;
     Matrix3 J;
-    field.acceleration_with_jacobian(p.data(), a.data(), J.data());
+    acceleration_with_jacobian(field, p.data(), a.data(), J.data());
     EXPECT_TRUE(exactly_symmetric(J)) << "order 2 at " << p.transpose();
     EXPECT_LE(std::abs(J.trace()), 4e-14 * J.norm()) << "at " << p.transpose();
 
@@ -187,10 +188,10 @@ TEST_P(FieldProperties, AdjointsAreLinearInMultipliers) {
 
 TEST_P(FieldProperties, OrdersOneTwoAndThreeAgree) {
   for (const Eigen::Vector3d& p : points) {
-    const Eigen::Vector3d a1 = field.acceleration(p.data());
+    const Eigen::Vector3d a1 = acceleration(field, p.data());
     Eigen::Vector3d a2;
     Matrix3 J2;
-    field.acceleration_with_jacobian(p.data(), a2.data(), J2.data());
+    acceleration_with_jacobian(field, p.data(), a2.data(), J2.data());
     const Adjoints r3 = adjoints(field, p, random_multipliers(rng));
 
     EXPECT_LE((a2 - a1).norm(), 1e-14 * a1.norm()) << "at " << p.transpose();

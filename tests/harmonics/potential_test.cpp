@@ -15,6 +15,7 @@
 
 #include "close_comparison.hpp"
 #include "exception_checks.hpp"
+#include "field_evaluations.hpp"
 #include "monomial_table.hpp"
 #include "plain_algorithms.hpp"
 #include "random_fields.hpp"
@@ -354,11 +355,11 @@ TEST(RadiusTest, BadPositionsThrow) {
     EXPECT_TRUE(throws_invalid_argument([&] { potential_jet<3>(field.columns(), p.x(), p.y(), p.z()); },
                                         bad_radius_message));
     double a[3], J[9], g[3], H[9];
-    EXPECT_TRUE(throws_invalid_argument([&] { field.acceleration(p.data()); }, bad_radius_message));
+    EXPECT_TRUE(throws_invalid_argument([&] { acceleration(field, p.data()); }, bad_radius_message));
     EXPECT_TRUE(throws_invalid_argument(
-        [&] { field.acceleration_with_jacobian(p.data(), a, J); }, bad_radius_message));
+        [&] { acceleration_with_jacobian(field, p.data(), a, J); }, bad_radius_message));
     EXPECT_TRUE(throws_invalid_argument(
-        [&] { field.acceleration_with_adjoints(p.data(), a, J, g, H, lambda); },
+        [&] { acceleration_with_adjoints(field, p.data(), a, J, g, H, lambda); },
         bad_radius_message));
   }
 }
@@ -381,9 +382,9 @@ TEST(RadiusTest, SubnormalAndHugeRadiusSquaredPass) {
     EXPECT_NO_THROW(potential_jet<1>(field.columns(), p.x(), p.y(), p.z()));
     EXPECT_NO_THROW(potential_jet<2>(field.columns(), p.x(), p.y(), p.z()));
     EXPECT_NO_THROW(potential_jet<3>(field.columns(), p.x(), p.y(), p.z()));
-    EXPECT_NO_THROW(field.acceleration(p.data()));
-    EXPECT_NO_THROW(field.acceleration_with_jacobian(p.data(), a, J));
-    EXPECT_NO_THROW(field.acceleration_with_adjoints(p.data(), a, J, g, H, lambda));
+    EXPECT_NO_THROW(acceleration(field, p.data()));
+    EXPECT_NO_THROW(acceleration_with_jacobian(field, p.data(), a, J));
+    EXPECT_NO_THROW(acceleration_with_adjoints(field, p.data(), a, J, g, H, lambda));
   }
   // The first four really are subnormal.
   for (int k = 0; k < 4; ++k) {

@@ -18,6 +18,7 @@
 
 #include "close_comparison.hpp"
 #include "exception_checks.hpp"
+#include "field_evaluations.hpp"
 #include "harmonics.hpp"
 #include "radius_test.hpp"
 #include "random_fields.hpp"
@@ -70,10 +71,10 @@ void expect_lanes_are_single_points(const Harmonics& field,
       SCOPED_TRACE(::testing::Message() << "lane " << l);
       const double p[3] = {x[0].lane[l], x[1].lane[l], x[2].lane[l]};
       const double m[3] = {lambda[0].lane[l], lambda[1].lane[l], lambda[2].lane[l]};
-      const Eigen::Vector3d a = field.acceleration(p);
+      const Eigen::Vector3d a = acceleration(field, p);
       double a_J[3], J[9], a_adj[3], J_adj[9], g[3], H[9];
-      field.acceleration_with_jacobian(p, a_J, J);
-      field.acceleration_with_adjoints(p, a_adj, J_adj, g, H, m);
+      acceleration_with_jacobian(field, p, a_J, J);
+      acceleration_with_adjoints(field, p, a_adj, J_adj, g, H, m);
       EXPECT_TRUE(lane_is(a1, l, a.data(), 3)) << "order 1 acceleration";
       EXPECT_TRUE(lane_is(a2, l, a_J, 3)) << "order 2 acceleration";
       EXPECT_TRUE(lane_is(J2, l, J, 9)) << "order 2 Jacobian";
@@ -123,9 +124,9 @@ FourLaneOutputs four_lane_outputs(const Harmonics& field, const velmaris::LanePa
                                   const velmaris::LanePacket* lambda, bool wide) {
   const VectorPath path(wide);
   FourLaneOutputs out;
-  field.acceleration(x, out.a1);
-  field.acceleration_with_jacobian(x, out.a2, velmaris::LaneMatrixView{out.J2, 3, 3, 3});
-  field.acceleration_with_adjoints(x, out.a3, velmaris::LaneMatrixView{out.J3, 3, 3, 3}, out.g3,
+  acceleration(field, x, out.a1);
+  acceleration_with_jacobian(field, x, out.a2, velmaris::LaneMatrixView{out.J2, 3, 3, 3});
+  acceleration_with_adjoints(field, x, out.a3, velmaris::LaneMatrixView{out.J3, 3, 3, 3}, out.g3,
                                    velmaris::LaneMatrixView{out.H3, 3, 3, 3}, lambda);
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "field_evaluations.hpp"
 #include "harmonics.hpp"
 #include "polynomial_expansion_oracle.hpp"
 #include "test_fields.hpp"
@@ -60,11 +61,11 @@ WorstErrors compare_with_reference(const FieldCoefficients& f, const std::vector
       }
     }
 
-    const Eigen::Vector3d a1 = product.acceleration(p.data());
+    const Eigen::Vector3d a1 = velmaris_test::acceleration(product, p.data());
     double a2[3], j2[9];
-    product.acceleration_with_jacobian(p.data(), a2, j2);
+    velmaris_test::acceleration_with_jacobian(product, p.data(), a2, j2);
     double a3[3], j3[9], g3[3], h3[9];
-    product.acceleration_with_adjoints(p.data(), a3, j3, g3, h3, multipliers);
+    velmaris_test::acceleration_with_adjoints(product, p.data(), a3, j3, g3, h3, multipliers);
 
     const Real errors[] = {
         relative_error(a1.data(), acceleration, 3), relative_error(a2, acceleration, 3),

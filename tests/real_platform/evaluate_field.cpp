@@ -1,5 +1,5 @@
-// Evaluates one field at given points through the three evaluations of
-// velmaris::Harmonics and prints every result as exact hexadecimal floats, so
+// Evaluates one field at given points through the one-point evaluation of
+// velmaris::Harmonics at orders 1, 2 and 3 and prints every result as exact hexadecimal floats, so
 // that the Python tests can compare what ASSET returns bit for bit.
 //
 // Input (standard input, whitespace separated; numbers in any form strtod
@@ -10,8 +10,8 @@
 //   then any number of records "x y z l0 l1 l2" (position, multipliers)
 // Output: for each record one line
 //   ok <a 3> <a 3> <J 9> <a 3> <J 9> <adjoint gradient 3> <adjoint Hessian 9>
-// holding acceleration; acceleration_with_jacobian's two outputs; and
-// acceleration_with_adjoints's four outputs; matrices column-major. A record
+// holding the acceleration of order 1; the acceleration and Jacobian of
+// order 2; and the four outputs of order 3; matrices column-major. A record
 // whose evaluation throws gives "error <message>". A field the constructor
 // rejects gives one line "invalid <message>" and exit status 2.
 
@@ -52,19 +52,13 @@ void print(const double* values, int count) {
 void evaluate(const velmaris::Harmonics& field, const double* position,
               const double* multipliers) {
   // Compute everything first, so that a failing point prints only its error.
-  const Eigen::Vector3d a = field.acceleration(position);
-  double a2[3], j2[9];
-  field.acceleration_with_jacobian(position, a2, j2);
-  double a3[3], j3[9], g3[3], h3[9];
-  field.acceleration_with_adjoints(position, a3, j3, g3, h3, multipliers);
+  const auto order1 = field.evaluate_point<1>(position);
+  const auto order2 = field.evaluate_point<2>(position);
+  const auto order3 = field.evaluate_point<3>(position, multipliers);
   std::printf("ok");
-  print(a.data(), 3);
-  print(a2, 3);
-  print(j2, 9);
-  print(a3, 3);
-  print(j3, 9);
-  print(g3, 3);
-  print(h3, 9);
+  print(order1.values, order1.size);
+  print(order2.values, order2.size);
+  print(order3.values, order3.size);
   std::printf("\n");
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "failing_allocation.hpp"
+#include "field_evaluations.hpp"
 #include "field_fixtures.hpp"
 #include "model_access.hpp"
 
@@ -207,7 +208,7 @@ void expect_batch_results(const Solver& solver, const velmaris::Harmonics& field
   FX.fill(sentinel);
   solver.batch_value({batch.X.data(), 7}, {FX.data(), 6}, batch.record);
   for (int p = 0; p < 2; ++p) {
-    const Eigen::Vector3d a = field.acceleration(batch.point(p).data());
+    const Eigen::Vector3d a = acceleration(field, batch.point(p).data());
     const int o = batch.record.output_offsets[p];
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(a[i], FX[o + i])) << "value " << p << i;
   }
@@ -219,7 +220,7 @@ void expect_batch_results(const Solver& solver, const velmaris::Harmonics& field
   for (int p = 0; p < 2; ++p) {
     const Eigen::Vector3d x = batch.point(p), l = batch.multipliers(p);
     double a[3], J[9];
-    field.acceleration_with_jacobian(x.data(), a, J);
+    acceleration_with_jacobian(field, x.data(), a, J);
     const int o = batch.record.output_offsets[p], g = batch.record.gradient_offsets[p];
     for (int j = 0; j < 3; ++j) {
       const double adjoint = (l[0] * J[0 + 3 * j] + l[1] * J[1 + 3 * j]) + l[2] * J[2 + 3 * j];

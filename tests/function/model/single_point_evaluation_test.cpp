@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "field_evaluations.hpp"
 #include "field_fixtures.hpp"
 #include "model_access.hpp"
 
@@ -105,12 +106,12 @@ void check_single_point_operations(const Dense& dense, const velmaris::Harmonics
   const Input x(p);
   const Input lm(l);
 
-  const Eigen::Vector3d a = field.acceleration(x.data());
+  const Eigen::Vector3d a = acceleration(field, x.data());
   std::array<double, 3> a2, g3;
   std::array<double, 9> j2, j3, h3;
   std::array<double, 3> a3;
-  field.acceleration_with_jacobian(x.data(), a2.data(), j2.data());
-  field.acceleration_with_adjoints(x.data(), a3.data(), j3.data(), g3.data(), h3.data(),
+  acceleration_with_jacobian(field, x.data(), a2.data(), j2.data());
+  acceleration_with_adjoints(field, x.data(), a3.data(), j3.data(), g3.data(), h3.data(),
                                    lm.data());
 
   {
