@@ -47,9 +47,29 @@ struct LanePoints {
 
   void fail(std::int32_t) const {}
 
+  // The four lanes at once (p is 0): the packets as they are.
+  void read_group(std::int32_t, LanePacket* x, LanePacket* lambda) const {
+    for (int k = 0; k < 3; ++k) x[k] = position[k];
+    if (Order == 3)
+      for (int k = 0; k < 3; ++k) lambda[k] = multipliers[k];
+  }
+
+  void write_group(std::int32_t, const FieldOutputs<Order, LanePacket>& out) const {
+    for (int k = 0; k < 3; ++k) acceleration[k] = out.acceleration()[k];
+    if constexpr (Order >= 2) copy_matrix(jacobian, out.jacobian());
+    if constexpr (Order == 3) {
+      for (int k = 0; k < 3; ++k) adjoint_gradient[k] = out.adjoint_gradient()[k];
+      copy_matrix(adjoint_hessian, out.adjoint_hessian());
+    }
+  }
+
  private:
   static void write_vector(LanePacket* to, std::int32_t p, const double* from) {
     for (int k = 0; k < 3; ++k) to[k].lane[p] = from[k];
+  }
+  static void copy_matrix(const LaneMatrixView& to, const LanePacket* from) {
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) to(i, j) = from[i + 3 * j];
   }
   // A column-major 3 x 3 matrix into lane p of a matrix of packets.
   static void write_matrix(const LaneMatrixView& to, std::int32_t p, const double* from) {

@@ -27,10 +27,15 @@
 //   void fail(std::int32_t p);         point p's evaluation has failed; the
 //                                      error leaves once this returns
 // and the runner calls read and write in ascending order of points; a whole
-// group is read before any of it is written.
+// group is read before any of it is written. Points already held in packets
+// may also give the runner whole groups of a packet type, which it then takes
+// in place of reading and writing lane by lane:
+//   void read_group(std::int32_t p, Packet* position, Packet* multipliers);
+//   void write_group(std::int32_t p, const FieldOutputs<order, Packet>& outputs);
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "field_columns.hpp"
 #include "field_outputs.hpp"
@@ -81,6 +86,15 @@ void run_point(const FieldColumns& field, Points& points, std::int32_t p) {
   points.write(p, outputs);
 }
 
+// Whether Points reads and writes whole groups of Packet (the header's comment).
+template <class Points, class Packet, class = void>
+struct reads_groups : std::false_type {};
+template <class Points, class Packet>
+struct reads_groups<Points, Packet,
+                    std::void_t<decltype(std::declval<Points&>().read_group(
+                                    std::int32_t{}, std::declval<Packet*>(), std::declval<Packet*>()))>>
+    : std::true_type {};
+
 // Groups of Packet's width from p on while whole ones remain.
 template <class Packet, class Points>
 void run_groups(bool wide, const FieldColumns& field, const FieldColumns& tabulated,
@@ -89,12 +103,16 @@ void run_groups(bool wide, const FieldColumns& field, const FieldColumns& tabula
   constexpr std::int32_t width = Packet::width;
   for (; last - p >= width; p += width) {
     Packet position[3], multipliers[3];
-    for (int l = 0; l < width; ++l) {
-      double x[3], lambda[3];
-      points.read(p + l, x, lambda);
-      for (int k = 0; k < 3; ++k) {
-        position[k].lane[l] = x[k];
-        if (order == 3) multipliers[k].lane[l] = lambda[k];
+    if constexpr (reads_groups<Points, Packet>::value) {
+      points.read_group(p, position, multipliers);
+    } else {
+      for (int l = 0; l < width; ++l) {
+        double x[3], lambda[3];
+        points.read(p + l, x, lambda);
+        for (int k = 0; k < 3; ++k) {
+          position[k].lane[l] = x[k];
+          if (order == 3) multipliers[k].lane[l] = lambda[k];
+        }
       }
     }
     if (!radii_valid(position)) {
@@ -104,8 +122,29 @@ void run_groups(bool wide, const FieldColumns& field, const FieldColumns& tabula
     FieldOutputs<order, Packet> outputs;
     evaluate_group<order>(wide, tabulated, position, order == 3 ? multipliers : nullptr,
                           outputs.values);
-    for (int l = 0; l < width; ++l) points.write(p + l, lane_of(outputs, l));
+    if constexpr (reads_groups<Points, Packet>::value)
+      points.write_group(p, outputs);
+    else
+      for (int l = 0; l < width; ++l) points.write(p + l, lane_of(outputs, l));
   }
+}
+
+template <class Points>
+void run_on_columns(bool wide, const FieldColumns& field, const FieldColumns& tabulated,
+                    Points& points, std::int32_t first, std::int32_t last) {
+  std::int32_t p = first;
+  if (wide) run_groups<WidePacket>(wide, field, tabulated, points, p, last);
+  run_groups<LanePacket>(wide, field, tabulated, points, p, last);
+  for (; p < last; ++p) run_point(field, points, p);
+}
+
+// A frame of its own for the 64 KiB table, so that a run too short to share
+// it (four lanes, one group) neither builds it nor reserves its stack.
+template <class Points>
+[[gnu::noinline]] void run_with_factor_table(bool wide, const FieldColumns& field, Points& points,
+                                             std::int32_t first, std::int32_t last) {
+  const VerticalFactorTable factors(field, true);
+  run_on_columns(wide, field, factors.columns(), points, first, last);
 }
 
 }  // namespace detail
@@ -116,11 +155,10 @@ void run_point_groups(const FieldColumns& field, Points& points, std::int32_t fi
                       std::int32_t last) {
   const bool wide = wide_registers_in_use();
   const std::int32_t widest = wide ? WidePacket::width : LanePacket::width;
-  const VerticalFactorTable factors(field, last - first >= 2 * widest);
-  std::int32_t p = first;
-  if (wide) detail::run_groups<WidePacket>(wide, field, factors.columns(), points, p, last);
-  detail::run_groups<LanePacket>(wide, field, factors.columns(), points, p, last);
-  for (; p < last; ++p) detail::run_point(field, points, p);
+  if (last - first >= 2 * widest)
+    detail::run_with_factor_table(wide, field, points, first, last);
+  else
+    detail::run_on_columns(wide, field, field, points, first, last);
 }
 
 }  // namespace velmaris
