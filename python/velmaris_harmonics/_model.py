@@ -1,6 +1,7 @@
 """The gravity model record that the loaders return."""
 
 import dataclasses
+import functools
 import math
 import types
 from dataclasses import dataclass, field
@@ -146,6 +147,24 @@ class GravityModel:
         # read-only and ``details`` a read-only view (a view itself does not pickle).
         return type(self), tuple(dict(value) if isinstance(value, types.MappingProxyType) else value
                                  for value in _values(self))
+
+
+def _accepting_the_old_keyword(init):
+    """The constructor, also taking the deprecated keyword ``file_normalization`` for one release."""
+    @functools.wraps(init)
+    def accepting(self, *args, file_normalization=None, **kwargs):
+        if file_normalization is not None:
+            if "file_normalisation" in kwargs:
+                raise TypeError("GravityModel() takes file_normalisation or its deprecated spelling "
+                                "file_normalization, not both")
+            warn(VelmarisHarmonicsDeprecationWarning(
+                "GravityModel(file_normalization=...) is deprecated: use file_normalisation"))
+            kwargs["file_normalisation"] = file_normalization
+        init(self, *args, **kwargs)
+    return accepting
+
+
+GravityModel.__init__ = _accepting_the_old_keyword(GravityModel.__init__)  # type: ignore[method-assign]
 
 
 def _values(model: GravityModel) -> list:

@@ -54,3 +54,15 @@ def test_models_made_with_the_format_words_keep_the_package_words():
     assert vh.GravityModel(**arguments, file_normalisation="unnormalized").file_normalisation == "unnormalised"
     with pytest.raises(ValueError, match="file_normalisation must be one of fully_normalised, unnormalised"):
         vh.GravityModel(**arguments, file_normalisation="4pi")
+
+
+def test_the_old_constructor_keyword_still_makes_the_model():
+    arguments = dict(name="m", gm=1.0, reference_radius=1.0, max_degree=2, max_order=2,
+                     C=np.zeros((3, 3)), S=np.zeros((3, 3)))
+    model, warning, line = calls_with_warning(
+        lambda: vh.GravityModel(**arguments, file_normalization="unnormalized"))
+    assert model.file_normalisation == "unnormalised"
+    assert issubclass(warning.category, vh.VelmarisHarmonicsDeprecationWarning)
+    assert (warning.filename, warning.lineno) == (__file__, line)
+    with pytest.raises(TypeError, match="not both"):
+        vh.GravityModel(**arguments, file_normalization="unnormalized", file_normalisation="unnormalised")
