@@ -43,7 +43,7 @@ mkdir -p "$out" "$raw" dist
 echo "==> Building the velmaris_harmonics_native wheel"
 if ! "${hide[@]}" "$python" -m pip wheel -v --disable-pip-version-check --no-build-isolation \
     --no-deps -w "$raw" -C build-dir="$PWD/build-python/product" . 2>&1 |
-    tee "$log" | { grep --line-buffered -E '^ *\[[0-9]+/[0-9]+\]|System Eigen hidden|-- Eigen ' || true; }; then
+    tee "$log" | { grep --line-buffered -E '^ *\[[0-9]+/[0-9]+\]|System Eigen |-- Eigen ' || true; }; then
   tail -n 60 "$log"
   echo "The wheel did not build; the full log is $log" >&2
   exit 1

@@ -27,9 +27,12 @@ built=build-python/product/src/module/$(basename "$module")
 cmp "$module" "$built" || { echo "$wheel does not hold the module of $built" >&2; exit 1; }
 
 echo "==> Eigen in the wheel's build ($log)"
-grep -E 'System Eigen hidden|-- Eigen ' "$log"
-grep -q 'System Eigen hidden: /usr/include/eigen3 now holds 0 entries' "$log" ||
-  { echo "The wheel was built where the system's Eigen was visible" >&2; exit 1; }
+grep -E 'System Eigen |-- Eigen ' "$log"
+# Each place where the system keeps Eigen was either hidden and empty or absent.
+for dir in $(sed -n 's/^hidden=(\(.*\))$/\1/p' scripts/without-system-eigen.sh); do
+  grep -q -x -E "System Eigen (hidden: $dir now holds 0 entries|absent: $dir does not exist)" "$log" ||
+    { echo "The wheel was built where the system's Eigen was visible ($dir)" >&2; exit 1; }
+done
 grep -q -- '-- Eigen 3\.4\.[0-9]* from .*/cmeel\.prefix/' "$log" ||
   { echo "The wheel's build did not find cmeel-eigen's Eigen" >&2; exit 1; }
 

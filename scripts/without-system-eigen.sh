@@ -3,8 +3,9 @@
 # CMake package) cannot be found: a private mount namespace with an empty,
 # read-only file system mounted over each of its directories. As root this is
 # unshare --mount; otherwise a user namespace maps the caller to root for the
-# mounts. With --report it first prints what it hid, and that nothing is left
-# there: a build log then shows it. It fails, running nothing, where this user
+# mounts. With --report it first prints, for each of those directories, that it
+# is hidden and now empty, or that it does not exist: a build log then shows
+# that no Eigen of the system's was visible, whether the system had one or not. It fails, running nothing, where this user
 # may not create a mount namespace; `without-system-eigen.sh true` tells.
 #
 # Usage: without-system-eigen.sh [--report] COMMAND [ARGUMENTS...]
@@ -20,6 +21,12 @@ if [ "${1:-}" = --inside ]; then  # in the new namespace
       mount -t tmpfs -o ro,mode=755 velmaris-no-eigen "$dir"
       if [ "$report" = yes ]; then
         echo "System Eigen hidden: $dir now holds $(find "$dir" -mindepth 1 | wc -l) entries"
+      fi
+    elif [ "$report" = yes ]; then
+      if [ -e "$dir" ]; then
+        echo "System Eigen not hidden: $dir exists but is not a directory"
+      else
+        echo "System Eigen absent: $dir does not exist"
       fi
     fi
   done
