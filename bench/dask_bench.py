@@ -28,7 +28,7 @@ import trade_study  # noqa: E402
 import velmaris_harmonics as vh  # noqa: E402
 from distributed import Client, LocalCluster  # noqa: E402
 from velmaris_harmonics.dask import map_cases  # noqa: E402
-from velmaris_harmonics._solve_threads import solving_with  # noqa: E402
+from velmaris_harmonics._studies.solve_threads import solving_with  # noqa: E402
 
 REPETITIONS = 5
 KILLED_CASE = 4

@@ -68,21 +68,24 @@ Examples
 array([-1.10080665e-05,  1.84173181e-08,  6.13931060e-08])
 """
 
-from ._errors import ModelFileError
-from ._functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
-from ._fixed_rotation import FixedRotation
-from ._iau_rotation import IAURotation
-from ._icgem import load_icgem
-from ._inertial_functions import inertial_acceleration
-from ._model import GravityModel
-from ._model_files import load_model
-from ._numerical_range import NUMERICAL_DEGREE_LIMIT
-from ._rotation import Rotation
-from ._shadr import load_shadr
-from ._spice_rotation import SpiceRotation
-from ._uniform_rotation import UniformRotation
-from ._warnings import (MissingCoefficientsWarning, NumericalRangeWarning, TimeVariationWarning,
-                        VelmarisHarmonicsDeprecationWarning, VelmarisHarmonicsWarning)
+from importlib.metadata import PackageNotFoundError, version
+
+from ._common.errors import ModelFileError
+from ._common.moved_modules import find_moved_modules
+from ._common.warnings import (MissingCoefficientsWarning, NumericalRangeWarning, TimeVariationWarning,
+                               VelmarisHarmonicsDeprecationWarning, VelmarisHarmonicsWarning)
+from ._fields.functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
+from ._fields.inertial_functions import inertial_acceleration
+from ._frames.fixed_rotation import FixedRotation
+from ._frames.iau_rotation import IAURotation
+from ._frames.rotation import Rotation
+from ._frames.spice_rotation import SpiceRotation
+from ._frames.uniform_rotation import UniformRotation
+from ._models.icgem import load_icgem
+from ._models.model import GravityModel
+from ._models.model_files import load_model
+from ._models.numerical_range import NUMERICAL_DEGREE_LIMIT
+from ._models.shadr import load_shadr
 
 __all__ = [
     "GravityModel", "ModelFileError",
@@ -94,9 +97,10 @@ __all__ = [
     "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
 ]
 
-# Reprs, pickles and the API reference show the public path, as NumPy's names do.
-for _name in __all__:
-    _value = globals()[_name]
-    if callable(_value):
-        _value.__module__ = __name__
-del _name, _value
+try:
+    __version__ = version("velmaris-harmonics-native")  # the distribution that ships this package
+except PackageNotFoundError:  # python/ on the path with no wheel installed
+    __version__ = "unknown"
+
+# Pickles made before the package had rooms name its former modules.
+find_moved_modules(__name__)

@@ -7,10 +7,11 @@ import math
 import os
 import sys
 
-from ._errors import ModelFileError
-from ._field_map import draw_map, usable_cores
-from ._map_progress import MapProgress
-from ._model_files import load_model
+from ._common.cores import cores
+from ._common.errors import ModelFileError
+from ._map.field_map import draw_map
+from ._map.map_progress import MapProgress
+from ._models.model_files import load_model
 
 # Points × (degree + 1)² below which one process beats starting workers (each imports ASSET).
 _WORK_FOR_ONE_PROCESS = 5e7
@@ -83,7 +84,7 @@ def _workers(arguments):
     if arguments.workers is not None:
         return arguments.workers
     points = (360 / arguments.step + 1) * (180 / arguments.step + 1)
-    return 1 if points * (arguments.degree + 1) ** 2 < _WORK_FOR_ONE_PROCESS else usable_cores()
+    return 1 if points * (arguments.degree + 1) ** 2 < _WORK_FOR_ONE_PROCESS else cores()
 
 
 def _failed(error):

@@ -43,12 +43,12 @@ except ImportError as error:
     raise ImportError("velmaris_harmonics.dask needs dask[distributed] "
                       "(pip install velmaris-harmonics-native[dask])", name=error.name) from error
 
-from ._case_failure import CaseFailure
-from ._case_functions import run_case
-from ._function_arguments import scales, truncation
-from ._model import GravityModel
-from ._rotation import Rotation, check_rotation
-from ._solve_threads import set_solve_threads, solve_threads
+from ._fields.function_arguments import scales, truncation
+from ._frames.rotation import Rotation, check_rotation
+from ._models.model import GravityModel
+from ._studies.case_failure import CaseFailure
+from ._studies.case_functions import run_case
+from ._studies.solve_threads import set_solve_threads, solve_threads
 
 __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
 
@@ -186,9 +186,3 @@ def _solves_on_hosts(workers: dict) -> dict:
     for worker in workers.values():
         threads_on_host[worker["host"]] += worker["nthreads"]
     return {address: threads_on_host[worker["host"]] for address, worker in workers.items()}
-
-
-# Reprs, pickles and the API reference show the public path, as NumPy's names do.
-for _value in (map_cases, CaseFailure, solve_threads, set_solve_threads):
-    _value.__module__ = __name__
-del _value

@@ -145,6 +145,6 @@ class CountingRotation(vh.UniformRotation):
 
 def counts():
     """(functions built, CountingRotations received) by this process so far."""
-    from velmaris_harmonics import _case_functions as case_functions
+    from velmaris_harmonics._studies import case_functions
 
     return case_functions.builds, unpickled_rotations

@@ -23,7 +23,7 @@ def single_term_radial(degree, order, latitude):
     return f.compute(unit) @ unit, -(degree + 1) * normalised_legendre(degree, order, latitude)
 
 
-# The worst order and latitude of each degree, from the analysis in velmaris_harmonics._numerical_range;
+# The worst order and latitude of each degree, from the analysis in velmaris_harmonics._models.numerical_range;
 # errors in units of the term's RMS over the sphere.
 @pytest.mark.parametrize("degree, order, latitude, bound", [
     (1780, 684, 70.40, 1e-13),   # the double range costs nothing yet

@@ -1,0 +1,58 @@
+"""The error of a model file that cannot be read, and how a loader lets it go."""
+
+from __future__ import annotations
+
+import os
+
+from .shown_as import shown_as
+
+
+@shown_as("velmaris_harmonics")
+class ModelFileError(ValueError):
+    """A gravity-model file that cannot be read as its format describes.
+
+    A ValueError. The message names the file and the 1-based line; ``path``,
+    ``line`` and ``reason`` carry the same for programs. A loader that raises
+    this returns nothing and keeps nothing of the file.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+    line : int
+        The 1-based line where the problem is, or where reading stopped.
+    reason : str
+        What is wrong, in words.
+
+    Examples
+    --------
+    >>> import tempfile, pathlib
+    >>> import velmaris_harmonics as vh
+    >>> path = pathlib.Path(tempfile.mkdtemp()) / "empty.gfc"
+    >>> _ = path.write_text("")
+    >>> try:
+    ...     vh.load_icgem(path)
+    ... except vh.ModelFileError as error:
+    ...     print(error.line, error.reason)
+    1 the file is empty
+    """
+
+    def __init__(self, path: str | os.PathLike[str], line: int, reason: str) -> None:
+        self.path = os.fspath(path)
+        self.line = line
+        self.reason = reason
+        super().__init__(f"{self.path}, line {line}: {reason}")
+
+    def __reduce__(self):
+        # Rebuilt from its parts, so that a loader's error crosses process pools and clusters.
+        return type(self), (self.path, self.line, self.reason)
+
+
+def detached(error: ModelFileError) -> ModelFileError:
+    """The error without its traceback and chained causes.
+
+    Both hold the reader's frames, and with them any half-filled arrays;
+    dropping them frees those the moment the loader's call ends.
+    """
+    error.__context__ = error.__cause__ = None
+    return error.with_traceback(None)
