@@ -25,7 +25,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
         test-companion-without-asset test-dask bench bench-rotation bench-dask demo trade-study \
-        docs-platform docs test-docs clean
+        docs-platform docs test-docs companion-from-source clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -102,6 +102,13 @@ test-companion: real-platform real-platform-numpy1 test-companion-without-asset
 # a few seconds (test-companion runs it too).
 test-dask: real-platform
 	$(ASSET_VENV)/bin/python -m pytest -q tests/companion/test_dask_cases.py
+
+# The companion from python/ in the environments above and the docs': a
+# Python edit needs no wheel rebuild. Run one test with, for example,
+#   .venv-asset/bin/python -m pytest -q tests/companion/test_icgem_loading.py
+# The targets that install the wheel (test-companion, test-docs, ...) undo it.
+companion-from-source:
+	bash scripts/companion-from-source.sh $(ASSET_VENV) $(ASSET_VENV_NUMPY1) $(NO_ASSET_VENV) $(DOCS_VENV)
 
 test-companion-without-asset: wheel
 	bash scripts/install-real-platform.sh --without-asset $(NO_ASSET_VENV)

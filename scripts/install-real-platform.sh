@@ -44,6 +44,8 @@ if [ ! -f "$stamp" ] || [ "$0" -nt "$stamp" ]; then
   fi
   touch "$stamp"
 fi
+# The tests run the wheel: never the source tree that companion-from-source.sh puts first.
+bash scripts/companion-from-source.sh --off "$venv"
 echo "==> Installing the product wheel into $venv"
 "${pip[@]}" --no-deps --force-reinstall build-python/wheels/product/*.whl
 if $without_asset && "$venv/bin/python" -c "import asset_asrl" 2>/dev/null; then

@@ -18,8 +18,8 @@ import numpy as np
 
 import velmaris_harmonics_native as native
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "companion"))
-from legendre_decimal import normalised_legendre  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))  # the tests' helpers
+from helpers.legendre_decimal import normalised_legendre  # noqa: E402
 
 DEGREES = (1700, 1780, 1800, 1850, 1900, 1950, 2000, 2100, 2190)
 LOG_SMALLEST = math.log10(4.9406564584124654e-324)

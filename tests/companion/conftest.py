@@ -4,10 +4,10 @@ import shutil
 
 import pytest
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
-from lunar_field import LUNAR_COEFFICIENTS
-from model_texts import shadr_text
+from helpers.lunar_field import LUNAR_COEFFICIENTS
+from helpers.model_texts import shadr_text
 
 
 @pytest.fixture
@@ -37,7 +37,7 @@ def epoch(tmp_path):
     """2026 Dec 12 00:00 UTC in ephemeris seconds, with NAIF's Earth kernels and
     the IAU Moon loaded for the test and cleared after it."""
     import spiceypy  # installed beside asset_asrl only
-    from spice_kernels import load_earth_kernels, load_moon_kernel
+    from helpers.spice_kernels import load_earth_kernels, load_moon_kernel
 
     load_earth_kernels()
     load_moon_kernel(tmp_path)

@@ -18,10 +18,10 @@ import spiceypy
 distributed = pytest.importorskip("distributed")
 
 import velmaris_harmonics as vh  # noqa: E402
-from dask_solves import (  # noqa: E402
+from helpers.dask_solves import (  # noqa: E402
     CountingRotation, FixedTilt, Unturnable, canonical_units, counts, earth_rotation, evaluate, process_and_threads,
     retarget, retarget_or_die_once, retarget_unless_marked)
-from spice_kernels import load_earth_kernels  # noqa: E402
+from helpers.spice_kernels import load_earth_kernels  # noqa: E402
 from velmaris_harmonics.dask import CaseFailure, map_cases  # noqa: E402
 
 # (duration, rise) in canonical units: about 8 to 16 minutes, 6 to 57 km.

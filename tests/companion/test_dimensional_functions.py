@@ -9,7 +9,7 @@ from helpers.platforms import require_asset
 
 require_asset()
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
 import velmaris_harmonics_native as native
 from helpers.harmonic_reference import FieldReference

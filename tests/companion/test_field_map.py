@@ -14,7 +14,7 @@ require_asset()
 
 from matplotlib import image
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
 from helpers.harmonic_reference import potential
 from velmaris_harmonics._map.field_map import MGAL, map_figure, radial_acceleration_grid

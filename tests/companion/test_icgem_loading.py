@@ -5,9 +5,9 @@ import math
 import numpy as np
 import pytest
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
-from model_texts import icgem_text
+from helpers.model_texts import icgem_text
 
 pytestmark = pytest.mark.numpy_only
 

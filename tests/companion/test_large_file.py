@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
-from large_files import write_large_icgem
+from helpers.large_files import write_large_icgem
 
 pytestmark = pytest.mark.numpy_only
 

@@ -5,11 +5,11 @@ import tracemalloc
 
 import pytest
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
-from lunar_field import LUNAR_COEFFICIENTS
-from large_files import write_large_icgem
-from model_texts import icgem_text, shadr_header, shadr_record
+from helpers.lunar_field import LUNAR_COEFFICIENTS
+from helpers.large_files import write_large_icgem
+from helpers.model_texts import icgem_text, shadr_header, shadr_record
 
 pytestmark = pytest.mark.numpy_only
 

@@ -7,8 +7,8 @@ import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
-from legendre_decimal import normalised_legendre
-from model_texts import icgem_text, shadr_text
+from helpers.legendre_decimal import normalised_legendre
+from helpers.model_texts import icgem_text, shadr_text
 
 
 def single_term_radial(degree, order, latitude):

@@ -7,7 +7,7 @@ from concurrent.futures import ProcessPoolExecutor
 import numpy as np
 
 import velmaris_harmonics as vh
-from process_workers import evaluate
+from helpers.process_workers import evaluate
 
 # Body-fixed positions in km, outside the reference spheres of both models.
 POINTS = [np.array([4100.0, -3300.0, 4400.0]), np.array([-5000.0, 2000.0, -4700.0]),

@@ -6,8 +6,8 @@ import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
-from lunar_field import LUNAR_COEFFICIENTS
-from model_texts import shadr_text
+from helpers.lunar_field import LUNAR_COEFFICIENTS
+from helpers.model_texts import shadr_text
 
 pytestmark = pytest.mark.numpy_only
 

@@ -17,8 +17,8 @@ import asset_asrl.VectorFunctions as vf
 import spiceypy
 
 import velmaris_harmonics as vh
-from rotation_workers import evaluate_rotation
-from spice_kernels import (MOON_PA_COVERAGE, MOON_PA_FRAME, load_earth_kernels, load_moon_kernel,
+from helpers.rotation_workers import evaluate_rotation
+from helpers.spice_kernels import (MOON_PA_COVERAGE, MOON_PA_FRAME, load_earth_kernels, load_moon_kernel,
                            moon_pa_matrices, write_moon_pa_kernels)
 
 HOUR, DAY, YEAR = 3600.0, 86400.0, 365.25 * 86400.0

@@ -4,10 +4,10 @@ import warnings
 
 import pytest
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
-from lunar_field import LUNAR_COEFFICIENTS
-from model_texts import icgem_text, shadr_text
+from helpers.lunar_field import LUNAR_COEFFICIENTS
+from helpers.model_texts import icgem_text, shadr_text
 
 pytestmark = pytest.mark.numpy_only
 

@@ -2,7 +2,7 @@
 
 import pytest
 
-from page_blocks import code_blocks, pages, run_page
+from helpers.page_blocks import code_blocks, pages, run_page
 
 RUNNABLE = [page for page in pages() if code_blocks(page)]
 
@@ -30,7 +30,7 @@ def test_a_failing_block_names_its_page_and_line(tmp_path):
 
 def run_page_outside_docs(page):
     """run_page names pages relative to docs/; a page elsewhere is named by its path."""
-    import page_blocks
+    from helpers import page_blocks
 
     saved = page_blocks.DOCS
     page_blocks.DOCS = page.parent

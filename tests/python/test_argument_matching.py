@@ -4,7 +4,7 @@ do not convert. The whole TypeError text is compared."""
 import numpy as np
 import pytest
 
-from mismatch import mismatch_message, signature
+from helpers.mismatch import mismatch_message, signature
 
 GOOD = np.eye(5)
 

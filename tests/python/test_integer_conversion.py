@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from helpers.fields import INVALID_FIELD, random_field
-from mismatch import mismatch_message
+from helpers.mismatch import mismatch_message
 
 POINT = np.array([0.7, -1.1, 1.4])
 

@@ -17,7 +17,7 @@ import pickle
 import numpy as np
 import pytest
 
-from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
+from helpers.equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
 from helpers.fields import BAD_RADIUS, random_field, random_points
 
 REFUSED = "cannot pickle 'asset.VectorFunctions.VectorFunction' object"

@@ -23,7 +23,7 @@ import re
 import numpy as np
 import pytest
 
-from degree_two_expression import degree_two_acceleration
+from helpers.degree_two_expression import degree_two_acceleration
 from helpers.gravity_dynamics import FINAL_TIME, START, gravity_ode, two_body_guess
 
 NUMBER = r"[-+]?[0-9.]+(?:e[-+]?[0-9]+)?"

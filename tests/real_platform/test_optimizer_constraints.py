@@ -6,7 +6,7 @@ a constraint form one batch, evaluated by two threads."""
 import numpy as np
 import pytest
 
-from equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
+from helpers.equilibrium_field import EQUILIBRIUM_HEIGHT, equilibrium_field
 from helpers.fields import random_field
 from helpers.harmonic_reference import FieldReference
 

@@ -6,7 +6,7 @@ leaves the function usable."""
 import numpy as np
 import pytest
 
-from cpp_evaluations import evaluate_in_cpp
+from helpers.cpp_evaluations import evaluate_in_cpp
 from helpers.fields import BAD_RADIUS
 
 BAD_POSITIONS = {

@@ -5,7 +5,7 @@ independent reference."""
 import numpy as np
 import pytest
 
-from cpp_evaluations import evaluate_in_cpp
+from helpers.cpp_evaluations import evaluate_in_cpp
 from helpers.comparisons import assert_close
 from helpers.fields import points_and_multipliers, random_field, zonal_j2
 from helpers.harmonic_reference import FieldReference

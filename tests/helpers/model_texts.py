@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-import egm96
+from helpers import egm96
 
 
 def icgem_text(coefficients, *, max_degree=4, errors="no", norm="fully_normalized",
