@@ -27,6 +27,15 @@ perturbing_acceleration
 inertial_acceleration
     R(t)ᵀ · a(R(t) x): positions inertial, the body turning by a Rotation.
 
+Grids
+-----
+acceleration_grid
+    The perturbing acceleration (local axes) and potential on a grid of
+    longitude and latitude, by synthesis along latitude rings (the extra
+    ``velmaris-harmonics-native[grid]``).
+FieldGrid
+    Such a grid's arrays; ``to_xarray()`` gives an xarray Dataset.
+
 Rotations
 ---------
 Rotation
@@ -69,6 +78,7 @@ array([-1.10080665e-05,  1.84173181e-08,  6.13931060e-08])
 """
 
 from ._errors import ModelFileError
+from ._grid import FieldGrid, acceleration_grid
 from ._functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
 from ._fixed_rotation import FixedRotation
 from ._iau_rotation import IAURotation
@@ -91,6 +101,7 @@ __all__ = [
     "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
+    "acceleration_grid", "FieldGrid",
     "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
 ]
 

@@ -1,0 +1,76 @@
+"""A field's values on a grid of longitude and latitude."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+
+import numpy as np
+
+from ._grid_extra import grid_package
+
+_COMPONENTS = {
+    "radial": ("m s-2", "perturbing acceleration, radial component, positive outward"),
+    "north": ("m s-2", "perturbing acceleration, northward component"),
+    "east": ("m s-2", "perturbing acceleration, eastward component"),
+    "potential": ("m2 s-2", "perturbing potential, whose gradient is the perturbing acceleration"),
+}
+
+
+@dataclass(frozen=True, eq=False)
+class FieldGrid:
+    """The perturbing acceleration and potential at the nodes of a grid; read-only arrays.
+
+    Attributes
+    ----------
+    longitudes : numpy.ndarray, shape (L,)
+        Degrees, −180 to 180 (the last column repeats the first meridian).
+    latitudes : numpy.ndarray, shape (K,)
+        Degrees, −90 to 90, both poles included.
+    radial, north, east : numpy.ndarray, shape (K, L)
+        The perturbing acceleration in local axes at each node, m/s²; radial
+        positive outward. At a pole, north and east are those of the node's
+        meridian: the limit of the local axes along it.
+    potential : numpy.ndarray, shape (K, L)
+        The perturbing potential U, m²/s², with acceleration = ∇U.
+    name : str
+        The model's name.
+    radius : float
+        Radius of the grid's sphere, m: the reference radius plus the altitude.
+    degree, order, from_degree : int
+        The degrees ``from_degree`` to ``degree`` and orders 0 to ``order`` summed.
+    """
+
+    longitudes: np.ndarray = field(repr=False)
+    latitudes: np.ndarray = field(repr=False)
+    radial: np.ndarray = field(repr=False)
+    north: np.ndarray = field(repr=False)
+    east: np.ndarray = field(repr=False)
+    potential: np.ndarray = field(repr=False)
+    name: str = ""
+    radius: float = 0.0
+    degree: int = 0
+    order: int = 0
+    from_degree: int = 2
+
+    def __post_init__(self) -> None:
+        for label in ("longitudes", "latitudes", *_COMPONENTS):
+            getattr(self, label).flags.writeable = False
+
+    def to_xarray(self):
+        """The grid as an ``xarray.Dataset``: coordinates latitude and longitude, CF-style units.
+
+        Raises
+        ------
+        ImportError
+            Where xarray is not installed, naming the extra that installs it.
+        """
+        xarray = grid_package("xarray")
+        coordinates = {
+            "latitude": ("latitude", self.latitudes, {"units": "degrees_north"}),
+            "longitude": ("longitude", self.longitudes, {"units": "degrees_east"}),
+        }
+        variables = {label: (("latitude", "longitude"), getattr(self, label), {"units": units, "long_name": text})
+                     for label, (units, text) in _COMPONENTS.items()}
+        return xarray.Dataset(variables, coords=coordinates, attrs={
+            "model": self.name, "radius_m": self.radius, "degree": self.degree, "order": self.order,
+            "from_degree": self.from_degree})
