@@ -7,6 +7,7 @@ import operator
 from typing import Callable
 
 from .._function_arguments import truncation
+from .._model import GravityModel
 from ._field_grid import FieldGrid
 from ._grid_model import grid_model
 from ._grid_nodes import GridNodes
@@ -16,7 +17,7 @@ from ._synthesis import synthesise
 _BYTES_PER_COEFFICIENT = 64
 
 
-def acceleration_grid(model, altitude: float, step: float = 1.0, *, degree: int | None = None,
+def acceleration_grid(model: GravityModel, altitude: float, step: float = 1.0, *, degree: int | None = None,
                       order: int | None = None, from_degree: int = 2, threads: int = 1,
                       progress: Callable[[int, int], None] | None = None) -> FieldGrid:
     """The perturbing acceleration and potential on a grid of longitude and latitude.

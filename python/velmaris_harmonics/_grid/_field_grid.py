@@ -6,7 +6,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-from ._grid_extra import grid_package
+from ._grid_extra import xarray
 
 _COMPONENTS = {
     "radial": ("m s-2", "perturbing acceleration, radial component, positive outward"),
@@ -20,7 +20,9 @@ _COMPONENTS = {
 class FieldGrid:
     """The perturbing acceleration and potential at the nodes of a grid; read-only arrays.
 
-    Attributes
+    acceleration_grid makes one; the arrays are made read-only.
+
+    Parameters
     ----------
     longitudes : numpy.ndarray, shape (L,)
         Degrees, −180 to 180 (the last column repeats the first meridian).
@@ -38,6 +40,19 @@ class FieldGrid:
         Radius of the grid's sphere, m: the reference radius plus the altitude.
     degree, order, from_degree : int
         The degrees ``from_degree`` to ``degree`` and orders 0 to ``order`` summed.
+
+    Examples
+    --------
+    >>> from importlib.resources import files
+    >>> import velmaris_harmonics as vh
+    >>> model = vh.load_icgem(files("velmaris_harmonics") / "examples" / "egm96_degree4.gfc")
+    >>> grid = vh.acceleration_grid(model, 0.0, step=45.0, from_degree=3)
+    >>> grid.latitudes.tolist()
+    [-90.0, -45.0, 0.0, 45.0, 90.0]
+    >>> grid.north.shape, grid.radius
+    ((5, 9), 6378136.3)
+    >>> grid.to_xarray()["radial"].attrs["units"]
+    'm s-2'
     """
 
     longitudes: np.ndarray = field(repr=False)
@@ -56,15 +71,21 @@ class FieldGrid:
         for label in ("longitudes", "latitudes", *_COMPONENTS):
             getattr(self, label).flags.writeable = False
 
-    def to_xarray(self):
+    def to_xarray(self) -> xarray.Dataset:
         """The grid as an ``xarray.Dataset``: coordinates latitude and longitude, CF-style units.
+
+        Returns
+        -------
+        xarray.Dataset
+            Variables radial, north, east (m s-2) and potential (m2 s-2) over
+            (latitude, longitude); attributes model, radius_m, degree, order
+            and from_degree.
 
         Raises
         ------
         ImportError
             Where xarray is not installed, naming the extra that installs it.
         """
-        xarray = grid_package("xarray")
         coordinates = {
             "latitude": ("latitude", self.latitudes, {"units": "degrees_north"}),
             "longitude": ("longitude", self.longitudes, {"units": "degrees_east"}),
