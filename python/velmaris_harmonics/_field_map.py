@@ -51,7 +51,7 @@ def map_figure(model: GravityModel, degree: int, altitude: float, step: float = 
     figure, axes = plt.subplots(figsize=(10, 5.2), layout="constrained")
     limit = np.abs(radial).max()
     image = axes.pcolormesh(grid.longitudes, grid.latitudes, radial, cmap="RdBu_r", vmin=-limit, vmax=limit,
-                            shading="nearest", rasterized=True)
+                            shading="nearest")
     figure.colorbar(image, ax=axes, label=COLOUR_BAR_LABEL, shrink=0.9)
     axes.set_xlabel("longitude (°)")
     axes.set_ylabel("latitude (°)")
