@@ -9,9 +9,12 @@ For each spacing (1° and 0.25°) and altitude (0 and 400 km): acceleration_grid
 (ducc0) on one thread and on two; pyshtools' gravity grid (radial, θ, φ and
 potential) with the faster of its two ways, SHTOOLS' MakeGravGridDH called
 directly or SHGravCoeffs.expand with the ducc0 backend preferred, on one thread;
-and our own recursion along rings with NumPy's FFT. pyshtools' grid holds degree
-N only at 90/(N + 1)° or finer, so for degree 360 it makes its 723 x 1445 grid
-(0.249°) whatever spacing is asked. Times are medians over repetitions.
+and our own recursion along rings with NumPy's FFT. pyshtools' grid holds
+degree N only at 90/(N + 1)° or finer, so for degree 360 it makes its
+723 x 1445 grid (0.249°) whatever spacing is asked. Then how threads scale
+where the work is larger: degree 1900 (NUMERICAL_DEGREE_LIMIT) at 1°.
+Times are medians over repetitions; on a machine shared with other work,
+the two-thread figures move most.
 
 Run on the real platform:  .venv-asset/bin/python bench/grid_bench.py
 """
@@ -100,6 +103,11 @@ def main():
                   f"{own:>8.2f}s {own / one:>7.0f}x")
     print()
     print(f"ducc0 and our own recursion agree within {agreement:.1e} GM/r² (potential as U/r), away from the poles")
+    large = kaula_model(vh.NUMERICAL_DEGREE_LIMIT)
+    one = median_seconds(lambda: vh.acceleration_grid(large, 0.0, 1.0), SLOW_REPETITIONS)
+    two = median_seconds(lambda: vh.acceleration_grid(large, 0.0, 1.0, threads=2), SLOW_REPETITIONS)
+    print(f"degree {large.max_degree} at 1°, 0 km: {one:.2f} s on one thread, {two:.2f} s on two "
+          f"({one / two:.2f}x)")
 
 
 if __name__ == "__main__":
