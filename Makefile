@@ -24,7 +24,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
-        test-companion-without-asset test-dask bench bench-rotation bench-dask demo trade-study \
+        test-companion-without-asset test-dask bench bench-rotation bench-grid bench-dask demo trade-study \
         docs-platform docs test-docs companion-from-source clean
 
 deps:
@@ -139,7 +139,7 @@ test:
 # repetitions taken in random order (so that a slow spell of a shared machine
 # does not fall on one benchmark), and the table of ratios to the analytic
 # baselines.
-bench: build bench-rotation
+bench: build bench-rotation bench-grid
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
@@ -147,6 +147,11 @@ bench: build bench-rotation
 # uniformly and as SPICE has it, and what a SPICE-tabulated rotation takes to make.
 bench-rotation: real-platform
 	$(ASSET_VENV)/bin/python bench/rotation_bench.py
+
+# acceleration_grid against pyshtools' gravity grid and our own NumPy synthesis
+# along rings: degree 360 at 1° and 0.25°, 0 and 400 km, one thread and two.
+bench-grid: real-platform
+	$(ASSET_VENV)/bin/python bench/grid_bench.py
 
 # The trade study's solves serially and on 2 Dask workers x 1 thread, also with a worker killed.
 bench-dask: real-platform

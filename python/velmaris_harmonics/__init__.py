@@ -27,6 +27,15 @@ perturbing_acceleration
 inertial_acceleration
     R(t)ᵀ · a(R(t) x): positions inertial, the body turning by a Rotation.
 
+Grids
+-----
+acceleration_grid
+    The perturbing acceleration (local axes) and potential on a grid of
+    longitude and latitude, by synthesis along latitude rings (the extra
+    ``velmaris-harmonics-native[grid]``).
+FieldGrid
+    Such a grid's arrays; ``to_xarray()`` gives an xarray Dataset.
+
 Rotations
 ---------
 Rotation
@@ -81,6 +90,7 @@ from ._frames.iau_rotation import IAURotation
 from ._frames.rotation import Rotation
 from ._frames.spice_rotation import SpiceRotation
 from ._frames.uniform_rotation import UniformRotation
+from ._grid import FieldGrid, acceleration_grid
 from ._models.icgem import load_icgem
 from ._models.model import GravityModel
 from ._models.model_files import load_model
@@ -94,6 +104,7 @@ __all__ = [
     "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
+    "acceleration_grid", "FieldGrid",
     "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
 ]
 

@@ -9,12 +9,10 @@ import sys
 
 from ._common.cores import cores
 from ._common.errors import ModelFileError
+from ._grid.grid_nodes import GridNodes
 from ._map.field_map import draw_map
 from ._map.map_progress import MapProgress
 from ._models.model_files import load_model
-
-# Points × (degree + 1)² below which one process beats starting workers (each imports ASSET).
-_WORK_FOR_ONE_PROCESS = 5e7
 
 
 def main(argv: list[str] | None = None) -> int:
@@ -31,7 +29,7 @@ def main(argv: list[str] | None = None) -> int:
     map_command.add_argument("--out", default="map.png", help="PNG file to write (default map.png)")
     map_command.add_argument("--step", type=float, default=1.0, help="grid spacing, degrees (default 1)")
     map_command.add_argument("--workers", type=int, default=None,
-                             help="processes to share the work (default: one per core for a long map)")
+                             help="threads of the grid's synthesis (default: one per core this process may use)")
     arguments = parser.parse_args(argv)
     _check(map_command, arguments)
     try:
@@ -45,7 +43,8 @@ def main(argv: list[str] | None = None) -> int:
     _check_radius(map_command, arguments.altitude, model.reference_radius)
     try:
         draw_map(model, arguments.degree, arguments.altitude * 1000.0, arguments.out, arguments.step,
-                 from_degree=arguments.from_degree, workers=_workers(arguments), progress=MapProgress())
+                 from_degree=arguments.from_degree, threads=arguments.workers or cores(),
+                 progress=MapProgress())
     except (OSError, ImportError, ValueError) as error:
         return _failed(error)
     print(f"wrote {arguments.out}")
@@ -58,8 +57,11 @@ def _check(command, arguments):
         command.error(f"--degree {arguments.degree}: the field starts at degree 2")
     if not 2 <= arguments.from_degree <= arguments.degree:
         command.error(f"--from-degree {arguments.from_degree}: must lie in 2 ... --degree ({arguments.degree})")
-    if not (math.isfinite(arguments.step) and 0 < arguments.step <= 180):
-        command.error(f"--step {arguments.step:g}: the grid spacing must be above 0 and at most 180 degrees")
+    try:
+        GridNodes.checked(arguments.step)
+    except ValueError:
+        command.error(f"--step {arguments.step:g}: the grid spacing must be above 0 and at most 180 degrees, "
+                      f"and divide 180 (1, 0.5, 0.25, ...)")
     if not math.isfinite(arguments.altitude):
         command.error(f"--altitude {arguments.altitude:g}: must be a finite number of km")
     if arguments.workers is not None and arguments.workers < 1:
@@ -78,13 +80,6 @@ def _check_radius(command, altitude_km, reference_radius):
     if altitude_km < 0:
         print(f"warning: --altitude {altitude_km:g} puts the map inside the reference sphere, where the "
               f"series need not converge; the map shows the truncated series", file=sys.stderr)
-
-
-def _workers(arguments):
-    if arguments.workers is not None:
-        return arguments.workers
-    points = (360 / arguments.step + 1) * (180 / arguments.step + 1)
-    return 1 if points * (arguments.degree + 1) ** 2 < _WORK_FOR_ONE_PROCESS else cores()
 
 
 def _failed(error):

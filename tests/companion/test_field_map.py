@@ -17,7 +17,7 @@ from matplotlib import image
 from helpers import egm96
 import velmaris_harmonics as vh
 from helpers.harmonic_reference import potential
-from velmaris_harmonics._map.field_map import MGAL, map_figure, radial_acceleration_grid
+from velmaris_harmonics._map.field_map import MGAL, map_figure
 from velmaris_harmonics._map.map_progress import MapProgress
 
 
@@ -57,6 +57,7 @@ def test_map_command_reports_a_bad_file(tmp_path):
     (["--step", "-1"], "--step -1: the grid spacing must be above 0"),
     (["--step", "nan"], "--step nan: the grid spacing must be above 0"),
     (["--step", "200"], "--step 200: the grid spacing must be above 0 and at most 180 degrees"),
+    (["--step", "7"], "--step 7: the grid spacing must be above 0 and at most 180 degrees, and divide 180"),
     (["--altitude", "-7000"], "--altitude -7000: the map's radius, the reference radius 6378.14 km plus the "
                               "altitude, is -621.864 km; it must be positive"),
     (["--altitude", "-6378.1363"], "is 0 km; it must be positive"),
@@ -66,12 +67,17 @@ def test_map_command_reports_a_bad_file(tmp_path):
     (["--from-degree", "1"], "--from-degree 1: must lie in 2 ... --degree (4)"),
     (["--from-degree", "5"], "--from-degree 5: must lie in 2 ... --degree (4)"),
     (["--workers", "0"], "--workers 0: at least 1"),
+    (["--step", "0.0001"], None),  # a grid too large for memory: refused before anything is drawn
     (["--out", "no/such/folder/map.png"], "the folder"),
 ])
 def test_impossible_arguments_give_one_line_and_exit_code_2(egm96_gfc, tmp_path, arguments, message):
     given = {"--degree": "4", "--altitude": "400", "--out": str(tmp_path / "map.png"), "--step": "30"}
     given.update(zip(arguments[::2], arguments[1::2]))
     done = run_map(egm96_gfc, *[item for pair in given.items() for item in pair])
+    if message is None:
+        assert done.returncode == 1 and done.stderr.startswith("error: step=0.0001: a grid of ")
+        assert not (tmp_path / "map.png").exists()
+        return
     assert done.returncode == 2
     assert "Traceback" not in done.stderr
     error_lines = [line for line in done.stderr.splitlines() if "error:" in line]
@@ -95,7 +101,8 @@ def test_grid_is_the_radial_derivative_of_the_degrees_mapped(egm96_gfc, from_deg
     # closed-form Legendre functions.
     model = vh.load_icgem(egm96_gfc)
     altitude, radius = 400e3, model.reference_radius + 400e3
-    longitudes, latitudes, radial = radial_acceleration_grid(model, 4, altitude, step=30.0, from_degree=from_degree)
+    grid = vh.acceleration_grid(model, altitude, step=30.0, degree=4, from_degree=from_degree)
+    longitudes, latitudes, radial = grid.longitudes, grid.latitudes, grid.radial / MGAL
     lat, lon = np.meshgrid(np.radians(latitudes), np.radians(longitudes), indexing="ij")
     u = radius / model.reference_radius * np.array([np.cos(lat) * np.cos(lon), np.cos(lat) * np.sin(lon), np.sin(lat)])
     expected = np.zeros_like(radial)
@@ -109,7 +116,8 @@ def test_grid_is_the_radial_derivative_of_the_degrees_mapped(egm96_gfc, from_deg
 def test_grid_values_are_the_radial_component(egm96_gfc):
     # J2 dominates: at the poles the radial perturbation is about +3 (R/r)⁴ (GM/R²) J2, at the equator −1/2 of that.
     model = vh.load_icgem(egm96_gfc)
-    longitudes, latitudes, radial = radial_acceleration_grid(model, 4, 400e3, step=45.0)
+    grid = vh.acceleration_grid(model, 400e3, step=45.0, degree=4)
+    latitudes, radial = grid.latitudes, grid.radial / MGAL
     j2 = -np.sqrt(5) * model.C[2, 0]
     pole = 3 * (model.reference_radius / (model.reference_radius + 400e3)) ** 4 * model.gm / model.reference_radius**2 * j2
     assert latitudes[0] == -90 and latitudes[-1] == 90
@@ -117,24 +125,28 @@ def test_grid_values_are_the_radial_component(egm96_gfc):
     np.testing.assert_allclose(radial[len(latitudes) // 2], -pole / 2 / 1e-5, rtol=0.03)  # C22 and others: 2 %
 
 
-def test_workers_give_the_grid_of_one_process_to_the_bit(egm96_gfc):
+def test_map_shows_the_grid_of_its_threads_which_is_the_point_field(egm96_gfc):
+    pytest.importorskip("matplotlib")
     model = vh.load_icgem(egm96_gfc)
     reported = []
-    _, _, shared = radial_acceleration_grid(model, 4, 400e3, step=12.0, from_degree=3, workers=2,
-                                            progress=lambda done, total: reported.append((done, total)))
-    _, _, alone = radial_acceleration_grid(model, 4, 400e3, step=12.0, from_degree=3)
-    assert shared.tobytes() == alone.tobytes()
-    # Point by point, as the map computed before it had workers.
+    figure = map_figure(model, 4, 400e3, 12.0, from_degree=3, threads=2,
+                        progress=lambda done, total: reported.append((done, total)))
+    shown = figure.axes[0].collections[0].get_array().reshape(16, 31)
+    alone = vh.acceleration_grid(model, 400e3, 12.0, degree=4, from_degree=3).radial / MGAL
+    assert shown.tobytes() == alone.tobytes()
+    # Point by point, as the map computed before it drew from the grid.
     function = vh.perturbing_acceleration(vh.GravityModel(
         "EGM96 from degree 3", model.gm, model.reference_radius, 4, 4,
         np.where(np.arange(5)[:, None] >= 3, model.C, 0.0), np.where(np.arange(5)[:, None] >= 3, model.S, 0.0)), degree=4)
+    radius = model.reference_radius + 400e3
     latitudes, longitudes = np.radians(np.arange(-90.0, 96.0, 12.0)), np.radians(np.arange(-180.0, 186.0, 12.0))
     for i, latitude in enumerate(latitudes):
         for j, longitude in enumerate(longitudes):
             unit = np.array([np.cos(latitude) * np.cos(longitude), np.cos(latitude) * np.sin(longitude), np.sin(latitude)])
-            assert shared[i, j] == (function.compute((model.reference_radius + 400e3) * unit) @ unit) / MGAL
+            expected = function.compute(radius * unit) @ unit / MGAL
+            assert abs(shown[i, j] - expected) <= 1e-12 * model.gm / radius**2 / MGAL
     counts = [done for done, _ in reported]
-    assert counts == sorted(counts) and counts[-1] == shared.size and {total for _, total in reported} == {shared.size}
+    assert counts == sorted(counts) and counts[-1] == shown.size and {total for _, total in reported} == {shown.size}
 
 
 class Clock:

@@ -15,8 +15,8 @@ class MapProgress:
     lines rather than carriage returns keep logs of batch jobs readable.
 
     The time left is measured from the first rows in, not from the start:
-    starting worker processes and building their functions takes seconds that
-    the rows after them do not. It is printed once the rate rests on at least
+    reading the model and setting up the synthesis take time that the rows
+    after them do not. It is printed once the rate rests on at least
     ``settle`` of the points; until then a line gives the share done alone.
     """
 
