@@ -31,8 +31,9 @@ class FieldFile:
     pages. Unpickling maps the file again without hashing the arrays (the
     process that pickled it verified them; a file rewritten since has
     another header, since the header holds each array's SHA-256) and raises
-    FittedFieldFileError if the file is gone, damaged or no longer the one
-    pickled. Workers must therefore see the file at the same path.
+    FittedFieldFileError if the file is damaged or no longer the one
+    pickled (OSError if it is gone). Workers must therefore see the file at
+    the same path.
 
     Parameters
     ----------
