@@ -79,10 +79,11 @@ def read_field_file(path: str | os.PathLike[str], *, verify: bool = True) -> Fie
         The file.
     verify : bool, optional
         Also check each array's SHA-256 (default). This reads the whole file
-        once: about 2 s per GB from the page cache on a 2-core Xeon (SHA-NI)
-        shared with other work, more when the file comes from the disk.
-        Pass False for a trusted file (for example one this host wrote and
-        verified), so that opening reads the header alone.
+        once, and the hashing is the whole cost: 0.85 s of one core per GB
+        from the page cache (a Xeon with SHA-NI; ``bench/field_file_bench.py``),
+        plus the disk's time for a file not yet cached. Pass False for a
+        trusted file (for example one this host wrote or verified before):
+        opening then reads the header alone, well under a millisecond.
 
     Returns
     -------
