@@ -2,16 +2,17 @@
 every kind of damage, the source model's identity, and pickles by path."""
 
 import hashlib
-import mmap
+import multiprocessing
 import os
 import pickle
 import struct
+from concurrent.futures import ProcessPoolExecutor
 
 import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
-from helpers.field_files import parsed, resigned, with_header_text
+from helpers.field_files import is_mapped, mapped_digests, parsed, resigned, with_header_text
 from velmaris_harmonics._common.errors import FittedFieldFileError
 from velmaris_harmonics._fitted.field_file import FieldFile, read_field_file
 from velmaris_harmonics._fitted.field_file_writing import write_field_file
@@ -102,10 +103,7 @@ def test_arrays_are_read_only_views_of_one_shared_map(tmp_path):
         assert not array.flags.writeable and array.ctypes.data % 64 == 0
         with pytest.raises(ValueError):
             array[...] = 0
-        base = array
-        while isinstance(base, (np.ndarray, memoryview)):
-            base = base.obj if isinstance(base, memoryview) else base.base
-        assert isinstance(base, mmap.mmap)
+        assert is_mapped(array)
     assert np.array_equal(read.arrays["big"], big)
 
 
@@ -359,7 +357,17 @@ def test_pickle_carries_the_path_and_maps_the_file_again(sound_file):
     assert isinstance(again, FieldFile) and again.path == str(sound_file)
     assert (again.header, again.header_sha256) == (opened.header, opened.header_sha256)
     for name, array in opened.arrays.items():
-        assert again.arrays[name].tobytes() == array.tobytes() and not again.arrays[name].flags.writeable
+        assert again.arrays[name].tobytes() == array.tobytes() and is_mapped(again.arrays[name])
+
+
+def test_a_spawned_worker_maps_the_file_it_is_sent(sound_file):
+    # Catches a FieldFile that only pickles within one process: a spawned worker inherits nothing,
+    # receives the path and checksum, and maps the same bytes itself.
+    opened = read_field_file(sound_file)
+    with ProcessPoolExecutor(max_workers=1, mp_context=multiprocessing.get_context("spawn")) as pool:
+        process, digests, mapped = pool.submit(mapped_digests, opened).result(timeout=300)
+    assert process != os.getpid() and mapped
+    assert digests == {name: hashlib.sha256(array.tobytes()).hexdigest() for name, array in opened.arrays.items()}
 
 
 def test_unpickling_a_changed_file_raises(sound_file):

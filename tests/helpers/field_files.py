@@ -1,11 +1,15 @@
 """Fitted-field files taken apart and put together by hand, from the layout the
 format's documentation gives (magic, version byte, two uint64 lengths, JSON,
 arrays, SHA-256 of the preamble and header at the end), apart from the
-package's reader and writer."""
+package's reader and writer; and what a worker process sees of a file it is sent."""
 
 import hashlib
 import json
+import mmap
+import os
 import struct
+
+import numpy as np
 
 PREAMBLE = struct.Struct("<7sBQQ")
 
@@ -39,3 +43,19 @@ def with_header_text(data: bytes, text: bytes) -> bytes:
     head = PREAMBLE.pack(b"VHFIELD", version, header_length, file_length) + text.ljust(header_length)
     body = data[len(head):-32]
     return head + body + hashlib.sha256(head).digest()
+
+
+
+def is_mapped(array) -> bool:
+    """Whether ``array`` is a read-only view of a memory map (through any views and buffers between)."""
+    base = array
+    while isinstance(base, (np.ndarray, memoryview)):
+        base = base.obj if isinstance(base, memoryview) else base.base
+    return isinstance(base, mmap.mmap) and not array.flags.writeable
+
+
+def mapped_digests(field_file):
+    """What a worker process sees of a FieldFile it was sent: (its process id, each array's SHA-256,
+    whether every array is a read-only view of a memory map)."""
+    return (os.getpid(), {name: hashlib.sha256(array.tobytes()).hexdigest() for name, array in field_file.arrays.items()},
+            all(is_mapped(array) for array in field_file.arrays.values()))
