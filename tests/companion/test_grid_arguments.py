@@ -5,7 +5,7 @@ import sys
 import numpy as np
 import pytest
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
 
 pytestmark = pytest.mark.numpy_only

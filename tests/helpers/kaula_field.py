@@ -7,7 +7,7 @@ so every run has the same model.
 
 import numpy as np
 
-import egm96
+from helpers import egm96
 import velmaris_harmonics as vh
 
 
