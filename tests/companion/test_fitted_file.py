@@ -341,8 +341,13 @@ def test_identity_mismatch_names_each_differing_field(tmp_path, egm96_model, cas
     assert str(raised.value).startswith(f"{path}: ") and all(f"{field}: " in str(raised.value) for field in fields)
 
 
-def test_a_file_without_identity_is_refused(tmp_path, egm96_model):
+def test_a_model_that_cannot_give_the_files_field_is_refused(tmp_path, egm96_gfc, egm96_model):
+    # Catches a check that compares a lower-degree model with itself instead of with the file's degree.
     path = tmp_path / "field.vhf"
+    write_field_file(path, {"model": model_identity(egm96_model)}, {})
+    with pytest.raises(FittedFieldFileError, match=r"another model .*: degree 4 is outside 2 \.\.\. 3") as raised:
+        check_model_identity(read_field_file(path), vh.load_icgem(egm96_gfc, max_degree=3))
+    assert raised.value.path == str(path)
     write_field_file(path, {"fit": {}}, {})
     with pytest.raises(FittedFieldFileError, match="no model identity"):
         check_model_identity(read_field_file(path), egm96_model)

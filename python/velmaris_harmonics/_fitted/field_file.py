@@ -7,7 +7,7 @@ import json
 import mmap
 import os
 import types
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Mapping
 
 import numpy as np
@@ -35,6 +35,11 @@ class FieldFile:
     pickled (OSError if it is gone). Workers must therefore see the file at
     the same path.
 
+    A file is replaced by a rename, as ``write_field_file`` does, never
+    rewritten in place: maps of the former file stay whole, whereas a file
+    cut short under a map kills the process that reads the lost pages
+    (SIGBUS).
+
     Parameters
     ----------
     path : str
@@ -50,7 +55,7 @@ class FieldFile:
 
     path: str
     header: dict
-    arrays: Mapping[str, np.ndarray]
+    arrays: Mapping[str, np.ndarray] = field(repr=False)
     header_sha256: str
 
     def __reduce__(self):

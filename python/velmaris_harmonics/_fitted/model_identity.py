@@ -72,13 +72,21 @@ def check_model_identity(field_file: FieldFile, model: GravityModel, degree: int
                          order: int | None = None) -> None:
     """Raise FittedFieldFileError unless ``field_file`` was fitted to ``model`` at ``degree`` and ``order``.
 
-    The file's identity is its header's ``"model"``. The error names the
-    file and each field that differs.
+    The file's identity is its header's ``"model"``. A ``degree`` of None
+    takes the file's, and so does an ``order`` of None beside it; an
+    ``order`` of None beside a degree takes the highest of that degree, as
+    ``perturbing_acceleration`` does. The error names the file and each
+    field that differs, or the degree the model does not hold.
     """
     identity = field_file.header.get("model")
     if not isinstance(identity, dict):
         raise FittedFieldFileError(field_file.path, "the header holds no model identity under 'model'")
-    differences = identity_differences(identity, model, degree, order)
+    if degree is None:
+        degree, order = identity.get("degree"), identity.get("order") if order is None else order
+    try:
+        differences = identity_differences(identity, model, degree, order)
+    except (TypeError, ValueError) as error:  # a truncation the model does not hold
+        differences = [str(error)]
     if differences:
         raise FittedFieldFileError(field_file.path, f"the file was fitted to another model than {model.name!r}: "
                                                     + "; ".join(differences))
