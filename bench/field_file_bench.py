@@ -48,7 +48,8 @@ def median_seconds(action) -> tuple[float, float]:
 
 def row(label: str, seconds: tuple[float, float], gigabytes: float) -> str:
     wall, cpu = seconds
-    return f"  {label:<38} {wall:9.4f} s wall {wall / gigabytes:6.2f} s/GB   {cpu:9.4f} s CPU {cpu / gigabytes:6.2f} s/GB"
+    return (f"  {label:<38} {wall:9.4f} s wall {wall / gigabytes:6.2f} s/GB"
+            f"   {cpu:9.4f} s CPU {cpu / gigabytes:6.2f} s/GB")
 
 
 def main(size_mb: int) -> None:

@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
-from helpers.field_files import is_mapped, mapped_digests, parsed, resigned, with_header_text
+from helpers.field_files import file_of_header_text, is_mapped, mapped_digests, parsed, resigned, with_header_text
 from velmaris_harmonics._common.errors import FittedFieldFileError
 from velmaris_harmonics._fitted.field_file import FieldFile, read_field_file
 from velmaris_harmonics._fitted.field_file_writing import write_field_file
@@ -220,15 +220,19 @@ DAMAGES = [
     ("file length flipped", _flip(lambda data, document: 16), "the file has 1[0-9]{3} bytes, 1[0-9]{2} more than"),
     ("checksum byte flipped", _flip(lambda data, document: len(data) - 5), "the header checksum does not match"),
     ("array byte flipped", _flip(_array_start("b")), "array 'b' does not match its checksum"),
-    ("header not UTF-8", _text(b'{"arrays":[],"format_version":1,"header":{"\xff":1}}'), "the header is not UTF-8 JSON"),
+    ("header not UTF-8", _text(b'{"arrays":[],"format_version":1,"header":{"\xff":1}}'),
+     "the header is not UTF-8 JSON"),
     ("header not JSON", _text(b'{"arrays":[],"format_version":1,'), "the header is not UTF-8 JSON"),
+    ("header nested past any use", lambda data, document: file_of_header_text(b"[" * 200_000),
+     "the header is not UTF-8 JSON"),
     ("header a list", _text(b"[]"), "the header is not an object of 'arrays', 'format_version' and 'header'"),
     ("header lacks the table", _text(b'{"format_version":1,"header":{}}'), "the header is not an object of"),
     ("table not a list", _text(b'{"arrays":{},"format_version":1,"header":{}}'), "the array table is not a list"),
     ("dtype not allowed", _set("a", "dtype", "float32"), "array 'a' has dtype 'float32'; a fitted-field file holds"),
     ("object dtype", _set("a", "dtype", "object"), "array 'a' has dtype 'object'"),
     ("shape not counts", _set("a", "shape", [-100]), r"array 'a' has shape \[-100\], not a list of counts"),
-    ("nbytes not the shape's", _set("a", "nbytes", 8), r"array 'a' has 8 bytes, not those of shape \[100\] and dtype float64"),
+    ("nbytes not the shape's", _set("a", "nbytes", 8),
+     r"array 'a' has 8 bytes, not those of shape \[100\] and dtype float64"),
     ("unaligned offset", _set("b", "offset", 1000 + 8), "not a multiple of 64"),
     ("offsets overlapping", _table_edit(_overlap), "array 'b' at offset .* overlaps array 'a'"),
     ("offset inside the header", _set("a", "offset", 0), "array 'a' at offset 0 overlaps the header"),
@@ -249,6 +253,7 @@ def sound_file(tmp_path):
 
 @pytest.mark.parametrize("case, damage, message", DAMAGES, ids=[case for case, *_ in DAMAGES])
 def test_each_damage_gives_an_error_naming_the_file(tmp_path, sound_file, case, damage, message):
+    # A header that is damaged yet carries a right checksum stands for a file made by another program.
     data = sound_file.read_bytes()
     path = tmp_path / "damaged.vhf"
     path.write_bytes(damage(data, parsed(data)[4]))

@@ -57,5 +57,11 @@ def is_mapped(array) -> bool:
 def mapped_digests(field_file):
     """What a worker process sees of a FieldFile it was sent: (its process id, each array's SHA-256,
     whether every array is a read-only view of a memory map)."""
-    return (os.getpid(), {name: hashlib.sha256(array.tobytes()).hexdigest() for name, array in field_file.arrays.items()},
-            all(is_mapped(array) for array in field_file.arrays.values()))
+    digests = {name: hashlib.sha256(array.tobytes()).hexdigest() for name, array in field_file.arrays.items()}
+    return os.getpid(), digests, all(is_mapped(array) for array in field_file.arrays.values())
+
+
+def file_of_header_text(text: bytes) -> bytes:
+    """A whole file of version 1 whose header is ``text`` and holds no arrays, its checksum right."""
+    head = PREAMBLE.pack(b"VHFIELD", 1, len(text), PREAMBLE.size + len(text) + 32) + text
+    return head + hashlib.sha256(head).digest()

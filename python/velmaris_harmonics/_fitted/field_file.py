@@ -163,7 +163,7 @@ def _document(path: str, text: bytes) -> dict:
     """The header's JSON object, with its format version and a header object."""
     try:
         document = json.loads(text.decode("utf-8"))
-    except (UnicodeDecodeError, ValueError) as error:
+    except (ValueError, RecursionError) as error:  # UnicodeDecodeError is a ValueError; RecursionError: nesting
         raise FittedFieldFileError(path, f"the header is not UTF-8 JSON: {error}") from None
     if (not isinstance(document, dict) or set(document) != {"arrays", "format_version", "header"}
             or not isinstance(document["header"], dict)):
@@ -191,7 +191,8 @@ def _table(path: str, document: dict, start: int, end: int) -> list[dict]:
     for entry in sorted(table, key=lambda entry: entry["offset"]):
         name, offset = entry["name"], entry["offset"]
         if offset < position:
-            where = f"array {previous!r}, which ends at {position}" if previous else f"the header, which ends at {start}"
+            where = (f"array {previous!r}, which ends at {position}" if previous
+                     else f"the header, which ends at {start}")
             raise FittedFieldFileError(path, f"array {name!r} at offset {offset} overlaps {where}")
         if offset + entry["nbytes"] > end:
             raise FittedFieldFileError(path, f"array {name!r} at offset {offset}, {entry['nbytes']} bytes, ends "
