@@ -75,8 +75,9 @@ def read_field_file(path: str | os.PathLike[str], *, verify: bool = True) -> Fie
     """Read a fitted-field file: its header, and its arrays memory-mapped read-only.
 
     The header's checksum is always checked, and with it the array table
-    (dtypes, shapes, offsets in range and not overlapping). Only the header
-    is read; the arrays are mapped, and pages are read when used.
+    (dtypes, shapes, offsets in range and not overlapping). The arrays are
+    mapped, not read: their pages are read when used (and once by the
+    verification, if asked for).
 
     Parameters
     ----------
