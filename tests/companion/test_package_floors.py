@@ -26,6 +26,7 @@ FLOORS = {
     "_frames": 1,   # rotations and their matrices
     "_fields": 2,   # the field as ASSET functions
     "_grid": 3,     # surfaces fitted to the field
+    "_fitted": 3,   # the fitted field's file and its model's identity
     "_studies": 3,  # many solves: Dask cases, failures, threads
     "_map": 4,      # the map of the field
 }

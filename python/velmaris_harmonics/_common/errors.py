@@ -1,4 +1,4 @@
-"""The error of a model file that cannot be read, and how a loader lets it go."""
+"""The errors of files that cannot be read (model files, fitted-field files), and how a loader lets one go."""
 
 from __future__ import annotations
 
@@ -46,6 +46,32 @@ class ModelFileError(ValueError):
     def __reduce__(self):
         # Rebuilt from its parts, so that a loader's error crosses process pools and clusters.
         return type(self), (self.path, self.line, self.reason)
+
+
+class FittedFieldFileError(ValueError):
+    """A fitted-field file that is damaged, truncated, of another format
+    version, or fitted to another model than the one asked for.
+
+    A ValueError. The message names the file and what is wrong; ``path`` and
+    ``reason`` carry the same for programs. A reader that raises this returns
+    no array of the file.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+    reason : str
+        What is wrong, in words.
+    """
+
+    def __init__(self, path: str | os.PathLike[str], reason: str) -> None:
+        self.path = os.fspath(path)
+        self.reason = reason
+        super().__init__(f"{self.path}: {reason}")
+
+    def __reduce__(self):
+        # Rebuilt from its parts, so that a worker's error reaches the client.
+        return type(self), (self.path, self.reason)
 
 
 def detached(error: ModelFileError) -> ModelFileError:
