@@ -67,7 +67,8 @@ class SpiceRotation:
     from Q on a grid fine enough for the spin, and that table, interpolated
     by a cubic of the kind ASSET's ``InterpTable1D`` evaluates, is the
     rotation: ``matrix`` reads it in NumPy and ``matrix_expression`` in ASSET
-    (a year of the Earth holds 526,000 knots, 38 MB). Neither calls SPICE,
+    (a year of the Earth holds about 523,000 knots, 75 MB; at most 2^20 knots,
+    about two years of the Earth). Neither calls SPICE,
     and the object pickles with its table, so workers need no kernels.
 
     Accuracy: within 1e-11 rad of ``pxform`` where SPICE's own rotation is

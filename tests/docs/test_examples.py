@@ -16,7 +16,8 @@ EXAMPLES = {
     "low_thrust_retargeting.py": ["low_thrust_retargeting.png"],
     "acceleration_map.py": ["acceleration_map_from_2.png", "acceleration_map_from_3.png"],
 }
-SCRIPTS = ["units_and_tolerances.py", "operation_costs.py", "validation_figures.py"]
+SCRIPTS = ["units_and_tolerances.py", "operation_costs.py", "validation_figures.py", "rotation_memory.py",
+           "lunar_frame_offset.py", "tide_conversion.py"]
 
 
 def run(script, *arguments, cwd):
