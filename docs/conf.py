@@ -10,8 +10,8 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "python"))
 
 project = "velmaris_harmonics"
-author = "The velmaris_harmonics developers"
-copyright = "2026, the velmaris_harmonics developers"
+author = "the velmaris-harmonics-native developers"
+copyright = "2026, the velmaris-harmonics-native developers"
 release = version = "0.1.0"
 
 # Formulas are written in plain text (Unicode), so no page loads MathJax from a CDN.
