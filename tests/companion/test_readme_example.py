@@ -1,4 +1,4 @@
-"""The README's examples of gravity models run as written, from any folder."""
+"""The examples of gravity models on the site's "which function" page run as written, from any folder."""
 
 import re
 import subprocess
@@ -13,23 +13,23 @@ import velmaris_harmonics as vh
 REPOSITORY = Path(__file__).resolve().parents[2]
 
 
-def readme_example(section):
-    readme = (REPOSITORY / "README.md").read_text()
-    text = readme.split(f"## {section}", 1)[1].split("\n## ", 1)[0]
+def page_example(section):
+    page = (REPOSITORY / "docs" / "which_function.md").read_text()
+    text = page.split(f"## {section}", 1)[1].split("\n## ", 1)[0]
     (example,) = re.findall(r"```python\n(.*?)```", text, flags=re.S)
     return example
 
 
 def test_model_example_runs_from_any_folder(capsys, monkeypatch, tmp_path):
     monkeypatch.chdir(tmp_path)  # the example model ships with the package
-    exec(compile(readme_example("Gravity model from a file"), "README.md", "exec"), {})
+    exec(compile(page_example("Gravity model from a file"), "which_function.md", "exec"), {})
     assert capsys.readouterr().out.startswith("EGM96 398600441500000.0 6378136.3 4")
 
 
 def test_process_pool_example_gives_the_parents_values(tmp_path):
     # Run as a script of its own, as users run it: the spawned workers import it by its path.
     script = tmp_path / "pool_example.py"
-    script.write_text(readme_example("Models across processes"))
+    script.write_text(page_example("Models across processes"))
     done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, check=False, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     example = {"__name__": "not_main"}
