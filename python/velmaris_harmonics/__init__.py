@@ -74,6 +74,7 @@ from ._fixed_rotation import FixedRotation
 from ._iau_rotation import IAURotation
 from ._icgem import load_icgem
 from ._inertial_functions import inertial_acceleration
+from ._lunar_kernels import write_moon_pa_de421_kernels
 from ._model import GravityModel
 from ._model_files import load_model
 from ._numerical_range import NUMERICAL_DEGREE_LIMIT
@@ -92,6 +93,7 @@ __all__ = [
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
     "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
+    "write_moon_pa_de421_kernels",
 ]
 
 # Reprs, pickles and the API reference show the public path, as NumPy's names do.

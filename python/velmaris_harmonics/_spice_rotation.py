@@ -9,6 +9,7 @@ import numpy as np
 
 from ._asset_imports import vf
 from ._cubic_table import MINIMUM_KNOTS, CubicTable
+from ._lunar_kernels import unknown_lunar_frame_hint
 from ._rotation_matrices import finite
 from ._spice_frames import check_frame_slots
 
@@ -187,7 +188,8 @@ class SpiceRotation:
             transforms = np.asarray(spiceypy.sxform(self.inertial_frame, self.body_frame, self.start + t))
         except SpiceyError as error:
             raise ValueError(f"SPICE cannot rotate {self.inertial_frame!r} to {self.body_frame!r} over et "
-                             f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}") from error
+                             f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}"
+                             f"{unknown_lunar_frame_hint(self.body_frame)}") from error
         transforms = transforms.reshape(-1, 6, 6)
         return transforms[:, 0:3, 0:3], transforms[:, 3:6, 0:3]
 

@@ -56,7 +56,7 @@ def test_sun_synchronous_node_keeps_pace_with_the_sun(tmp_path):
 
 def test_the_shipped_lunar_field_is_what_its_generator_writes(tmp_path):
     run(ROOT / "examples" / "make_synthetic_moon.py", "--out", "moon.tab", cwd=tmp_path)
-    assert (tmp_path / "moon.tab").read_bytes() == (ROOT / "examples" / "data" / "synthetic_moon_30.tab").read_bytes()
+    assert (tmp_path / "moon.tab").read_bytes() == (ROOT / "python" / "velmaris_harmonics" / "examples" / "synthetic_moon_30.tab").read_bytes()
 
 
 @pytest.mark.parametrize("name", SCRIPTS)
