@@ -17,7 +17,7 @@ EXAMPLES = {
     "acceleration_map.py": ["acceleration_map_from_2.png", "acceleration_map_from_3.png"],
 }
 SCRIPTS = ["units_and_tolerances.py", "operation_costs.py", "validation_figures.py", "rotation_memory.py",
-           "lunar_frame_offset.py", "tide_conversion.py"]
+           "lunar_frame_offset.py", "tide_conversion.py", "bits_across_processors.py"]
 
 
 def run(script, *arguments, cwd):

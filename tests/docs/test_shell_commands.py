@@ -73,6 +73,9 @@ COMMANDS = {
     # Written here rather than over the site's own picture in the clone.
     ".venv-docs/bin/python docs/scripts/validation_figures.py --plot docs/figures/validation_errors.png":
         (RUN, ".venv-docs/bin/python docs/scripts/validation_figures.py --quick --plot errors.png", ("|",)),
+    # Under QEMU's Haswell: the field keeps its bits where its inputs do.
+    ".venv-docs/bin/python docs/scripts/bits_across_processors.py":
+        (RUN, None, ("| exact inputs | 0 |", "| math.sin/cos | 0 |", "| UniformRotation | 0 |")),
     "dask scheduler": (HELP, None, ("--port",)),
     "dask worker tcp://host:8786 --nworkers 2 --nthreads 1": (HELP, None, ("--nthreads",)),
 }
