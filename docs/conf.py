@@ -10,8 +10,8 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "python"))
 
 project = "velmaris_harmonics"
-author = "The velmaris_harmonics developers"
-copyright = "2026, the velmaris_harmonics developers"
+author = "the velmaris-harmonics-native developers"
+copyright = "2026, the velmaris-harmonics-native developers"
 release = version = "0.1.0"
 
 # Formulas are written in plain text (Unicode), so no page loads MathJax from a CDN.
@@ -50,7 +50,8 @@ html_theme_options = {
     "footer_end": [],
 }
 # Pages outside a section have no section navigation to show.
-html_sidebars = {page: [] for page in ("index", "getting_started", "validation", "changelog")}
+html_sidebars = {page: [] for page in ("index", "getting_started", "installation", "which_function", "validation",
+                                       "troubleshooting", "references", "contributing", "developer", "changelog")}
 html_show_sourcelink = False
 
 # One page per public name, titled by its short name; a class page holds its

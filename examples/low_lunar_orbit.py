@@ -1,8 +1,8 @@
 """A low lunar orbit in a lunar field: how the field's anomalies pull the orbit down.
 
 A circular 50 km polar orbit about the Moon, propagated by ASSET's integrator
-for a week in a synthetic lunar field to degree 30 (data/synthetic_moon_30.tab,
-written by make_synthetic_moon.py), beside the same orbit under the field's
+for a week in a synthetic lunar field to degree 30 (synthetic_moon_30.tab,
+package data of velmaris_harmonics, written by make_synthetic_moon.py), beside the same orbit under the field's
 degree 2 alone and under two-body gravity. The field turns with the Moon by
 ``IAURotation.moon``; a published GRAIL field would turn with the
 principal-axis frame of its JPL ephemeris instead (see the page "A low lunar
@@ -19,6 +19,7 @@ reference radius, sqrt(R³/GM)).
 import argparse
 import math
 import time
+from importlib.resources import files
 from pathlib import Path
 
 import matplotlib
@@ -32,7 +33,7 @@ import asset_asrl.OptimalControl as oc  # noqa: E402
 import asset_asrl.VectorFunctions as vf  # noqa: E402
 import velmaris_harmonics as vh  # noqa: E402
 
-FIELD = Path(__file__).resolve().parent / "data" / "synthetic_moon_30.tab"
+FIELD = files("velmaris_harmonics") / "examples" / "synthetic_moon_30.tab"
 EPOCH_TDB = 849355200.0  # 2026 DEC 01 00:00 TDB, seconds past J2000 (noon, 1 Jan 2000)
 ALTITUDE_KM = 50.0
 DAYS = 7.0

@@ -1,4 +1,4 @@
-"""Writes data/synthetic_moon_30.tab: a made-up lunar gravity field to degree 30.
+"""Writes synthetic_moon_30.tab, package data of velmaris_harmonics: a made-up lunar gravity field to degree 30.
 
 It stands in for a published GRAIL field in the examples: the Moon's GM and
 the 1738 km reference radius of the GRAIL SHADR tables, GRAIL's degree-2
@@ -21,7 +21,7 @@ GM_KM3_S2 = 4902.800118
 SEED = 1738
 # Fully normalised degree-2 terms of the GRAIL fields (rounded).
 DEGREE_TWO = {(2, 0): (-9.0881e-05, 0.0), (2, 1): (0.0, 0.0), (2, 2): (3.4673e-05, 0.0)}
-OUT = Path(__file__).resolve().parent / "data" / f"synthetic_moon_{DEGREE}.tab"
+OUT = Path(__file__).resolve().parents[1] / "python" / "velmaris_harmonics" / "examples" / f"synthetic_moon_{DEGREE}.tab"
 
 
 def coefficients():
@@ -47,7 +47,7 @@ def shadr_text(table):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", type=Path, default=OUT, help=f"file to write (default {OUT.name} beside the examples)")
+    parser.add_argument("--out", type=Path, default=OUT, help=f"file to write (default the package's {OUT.name})")
     out = parser.parse_args().out
     out.write_text(shadr_text(coefficients()))
     print(f"wrote {out}")

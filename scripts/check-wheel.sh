@@ -28,11 +28,10 @@ cmp "$module" "$built" || { echo "$wheel does not hold the module of $built" >&2
 
 echo "==> Eigen in the wheel's build ($log)"
 grep -E 'System Eigen |-- Eigen ' "$log"
-# Each place where the system keeps Eigen was either hidden and empty or absent.
-for dir in $(sed -n 's/^hidden=(\(.*\))$/\1/p' scripts/without-system-eigen.sh); do
-  grep -q -x -E "System Eigen (hidden: $dir now holds 0 entries|absent: $dir does not exist)" "$log" ||
-    { echo "The wheel was built where the system's Eigen was visible ($dir)" >&2; exit 1; }
-done
+# Each place where the system keeps Eigen was either hidden and empty or absent;
+# tests/wheel/test_system_eigen_hidden.py checks that judgement on both kinds of machine.
+bash scripts/without-system-eigen.sh --check-log "$log"
+"$asset_venv/bin/python" -m pytest -q -p no:cacheprovider tests/wheel/test_system_eigen_hidden.py
 grep -q -- '-- Eigen 3\.4\.[0-9]* from .*/cmeel\.prefix/' "$log" ||
   { echo "The wheel's build did not find cmeel-eigen's Eigen" >&2; exit 1; }
 

@@ -9,7 +9,10 @@ at degree 20, solved on one and on two threads.
 
     .venv-docs/bin/python docs/scripts/operation_costs.py [--quick]
 
-Prints Markdown tables. Times from Python include the call's own overhead
+The operations are timed interleaved, in a new random order for each of 31
+repetitions, and the medians are shown with their ratios to ``compute``;
+the last line names the processor and the load. Prints Markdown tables.
+Times from Python include the call's own overhead
 (about a microsecond); ``make bench`` times the same operations in C++.
 """
 
@@ -30,16 +33,40 @@ from units_and_tolerances import earth_model  # noqa: E402
 OPERATIONS = ("compute", "jacobian", "adjointgradient", "adjointhessian", "computeall")
 
 
-def per_call(function, operation, points, multipliers, repetitions):
+def per_call(function, operation, points, multipliers):
+    """Seconds per call of one operation, over the points once."""
     call = getattr(function, operation)
     two = operation in ("adjointgradient", "adjointhessian", "computeall")
-    samples = []
+    begin = time.perf_counter()
+    for x in points:
+        call(x, multipliers) if two else call(x)
+    return (time.perf_counter() - begin) / len(points)
+
+
+def interleaved_medians(function, points, multipliers, repetitions, rng):
+    """{operation: median seconds per call}, the operations taken in a new random order each repetition.
+
+    Interleaving spreads a slow spell of a shared machine over every operation
+    instead of letting it fall on one, so their ratios hold even where the
+    absolute times do not.
+    """
+    samples = {name: [] for name in OPERATIONS}
     for _ in range(repetitions):
-        begin = time.perf_counter()
-        for x in points:
-            call(x, multipliers) if two else call(x)
-        samples.append((time.perf_counter() - begin) / len(points))
-    return statistics.median(samples)
+        for name in rng.permutation(OPERATIONS):
+            samples[name].append(per_call(function, name, points, multipliers))
+    return {name: statistics.median(values) for name, values in samples.items()}
+
+
+def processor():
+    """The processor's model name and the machine's load, as /proc gives them."""
+    cpuinfo = Path("/proc/cpuinfo").read_text()
+    fields = dict(line.split(":", 1) for line in cpuinfo.split("\n\n")[0].splitlines() if ":" in line)
+    fields = {key.strip(): value.strip() for key, value in fields.items()}
+    name = f"{fields['model name']} (family {fields['cpu family']}, model {fields['model']})"
+    cores = sum(line.startswith("processor") for line in cpuinfo.splitlines())
+    load = Path("/proc/loadavg").read_text().split()[0]
+    avx512 = " avx512f" in cpuinfo
+    return f"{name}, {cores} cores, AVX-512 {'yes' if avx512 else 'no'}, load average {load}"
 
 
 def main():
@@ -51,14 +78,20 @@ def main():
     points = directions / np.linalg.norm(directions, axis=1)[:, None] * 1.1
     multipliers = np.array([0.3, -1.2, 0.8])
     degrees = (8,) if args.quick else (8, 20, 70)
-    repetitions = 1 if args.quick else 15
+    repetitions = 1 if args.quick else 31
 
+    medians = {degree: interleaved_medians(vh.nondimensional_acceleration(earth_model(degree)), points,
+                                           multipliers, repetitions, rng) for degree in degrees}
     print("| degree | " + " | ".join(f"`{name}`" for name in OPERATIONS) + " |")
     print("|---:|" + "---:|" * len(OPERATIONS))
-    for degree in degrees:
-        field = vh.nondimensional_acceleration(earth_model(degree))
-        cells = [f"{per_call(field, name, points, multipliers, repetitions) * 1e6:.1f} µs" for name in OPERATIONS]
-        print(f"| {degree} | " + " | ".join(cells) + " |")
+    for degree, times in medians.items():
+        print(f"| {degree} | " + " | ".join(f"{times[name] * 1e6:.1f} µs" for name in OPERATIONS) + " |")
+    print("\nThe same, as multiples of `compute` at the same degree:\n")
+    print("| degree | " + " | ".join(f"`{name}`" for name in OPERATIONS) + " |")
+    print("|---:|" + "---:|" * len(OPERATIONS))
+    for degree, times in medians.items():
+        print(f"| {degree} | " + " | ".join(f"{times[name] / times['compute']:.2f}" for name in OPERATIONS) + " |")
+    print(f"\nProcessor: {processor()}")
     if args.quick:
         return
 

@@ -87,6 +87,7 @@ from ._fields.functions import nondimensional_acceleration, perturbing_accelerat
 from ._fields.inertial_functions import inertial_acceleration
 from ._frames.fixed_rotation import FixedRotation
 from ._frames.iau_rotation import IAURotation
+from ._frames.lunar_kernels import write_moon_pa_de421_kernels
 from ._frames.rotation import Rotation
 from ._frames.spice_rotation import SpiceRotation
 from ._frames.uniform_rotation import UniformRotation
@@ -106,6 +107,7 @@ __all__ = [
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
     "acceleration_grid", "FieldGrid",
     "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
+    "write_moon_pa_de421_kernels",
 ]
 
 try:

@@ -12,7 +12,7 @@
     results = map_cases(Client("tcp://scheduler:8786"), solve, cases, model, rotation,
                         length_unit=R, time_unit=T)
 
-Needs ``dask[distributed]`` (``pip install velmaris-harmonics-native[dask]``);
+Needs ``dask[distributed]`` (``pip install "dask[distributed]>=2024.8.0"``);
 ``import velmaris_harmonics`` alone never imports Dask. The workers need the
 product's wheel and ``asset_asrl`` 0.5.1, nothing else: no compiler, no SPICE
 kernels (rotations travel as pickles).
@@ -41,7 +41,7 @@ try:
     from dask.utils import parse_timedelta
 except ImportError as error:
     raise ImportError("velmaris_harmonics.dask needs dask[distributed] "
-                      "(pip install velmaris-harmonics-native[dask])", name=error.name) from error
+                      "(pip install \"dask[distributed]>=2024.8.0\")", name=error.name) from error
 
 from ._fields.function_arguments import scales, truncation
 from ._frames.rotation import Rotation, check_rotation

@@ -224,4 +224,4 @@ except ImportError as error:
 """
     done = subprocess.run([sys.executable, "-c", hide_dask], capture_output=True, text=True, check=True)
     assert done.stdout.strip() == ("velmaris_harmonics.dask needs dask[distributed] "
-                                   "(pip install velmaris-harmonics-native[dask])")
+                                   "(pip install \"dask[distributed]>=2024.8.0\")")

@@ -16,7 +16,8 @@ EXAMPLES = {
     "low_thrust_retargeting.py": ["low_thrust_retargeting.png"],
     "acceleration_map.py": ["acceleration_map_from_2.png", "acceleration_map_from_3.png"],
 }
-SCRIPTS = ["units_and_tolerances.py", "operation_costs.py", "validation_figures.py"]
+SCRIPTS = ["units_and_tolerances.py", "operation_costs.py", "validation_figures.py", "rotation_memory.py",
+           "lunar_frame_offset.py", "tide_conversion.py", "bits_across_processors.py"]
 
 
 def run(script, *arguments, cwd):
@@ -55,7 +56,7 @@ def test_sun_synchronous_node_keeps_pace_with_the_sun(tmp_path):
 
 def test_the_shipped_lunar_field_is_what_its_generator_writes(tmp_path):
     run(ROOT / "examples" / "make_synthetic_moon.py", "--out", "moon.tab", cwd=tmp_path)
-    assert (tmp_path / "moon.tab").read_bytes() == (ROOT / "examples" / "data" / "synthetic_moon_30.tab").read_bytes()
+    assert (tmp_path / "moon.tab").read_bytes() == (ROOT / "python" / "velmaris_harmonics" / "examples" / "synthetic_moon_30.tab").read_bytes()
 
 
 @pytest.mark.parametrize("name", SCRIPTS)

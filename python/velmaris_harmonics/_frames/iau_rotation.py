@@ -177,11 +177,12 @@ class IAURotation:
         -----
         Its body axes are the IAU's mean-Earth/polar-axis approximation.
         Lunar gravity models from GRAIL are given in the principal-axis frame
-        of a JPL ephemeris (DE421, DE430 or DE440), which differs from this
-        one by about 104″ (875 m at the surface). For them use SpiceRotation
-        with that ephemeris's MOON_PA frame: a uniform rotation matched to it
-        at one instant misses the physical librations and drifts about 45″
-        in a week.
+        of a JPL ephemeris (DE421, DE430 or DE440); DE421's is 93″ to 116″
+        from this one over 1905-2195, 780 to 970 m at the surface
+        (docs/scripts/lunar_frame_offset.py). For them use SpiceRotation
+        with that ephemeris's MOON_PA frame (write_moon_pa_de421_kernels
+        writes DE421's offline): a uniform rotation matched to it at one
+        instant misses the physical librations.
 
         Examples
         --------

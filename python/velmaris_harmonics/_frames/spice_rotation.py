@@ -10,6 +10,7 @@ import numpy as np
 from .._common.asset_imports import vf
 from .._common.shown_as import shown_as
 from .cubic_table import MINIMUM_KNOTS, CubicTable
+from .lunar_kernels import unknown_lunar_frame_hint
 from .rotation_matrices import Z_GENERATOR, finite
 from .spice_frames import check_frame_slots
 
@@ -69,7 +70,8 @@ class SpiceRotation:
     from Q on a grid fine enough for the spin, and that table, interpolated
     by a cubic of the kind ASSET's ``InterpTable1D`` evaluates, is the
     rotation: ``matrix`` reads it in NumPy and ``matrix_expression`` in ASSET
-    (a year of the Earth holds 526,000 knots, 38 MB). Neither calls SPICE,
+    (a year of the Earth holds about 523,000 knots, 75 MB; at most 2^20 knots,
+    about two years of the Earth). Neither calls SPICE,
     and the object pickles with its table, so workers need no kernels.
 
     Accuracy: within 1e-11 rad of ``pxform`` where SPICE's own rotation is
@@ -188,7 +190,8 @@ class SpiceRotation:
             transforms = np.asarray(spiceypy.sxform(self.inertial_frame, self.body_frame, self.start + t))
         except SpiceyError as error:
             raise ValueError(f"SPICE cannot rotate {self.inertial_frame!r} to {self.body_frame!r} over et "
-                             f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}") from error
+                             f"{self.start!r} ... {self.stop!r}: {error.short} -- {error.long}"
+                             f"{unknown_lunar_frame_hint(self.body_frame)}") from error
         transforms = transforms.reshape(-1, 6, 6)
         return transforms[:, 0:3, 0:3], transforms[:, 3:6, 0:3]
 
