@@ -65,8 +65,9 @@ struct SolverConstraintOperations : Next, virtual ASSET::SolverConstraintSpec::C
       const VectorView<const std::int32_t>& kkt_locations,
       const VectorView<const std::int32_t>& column_lock_index, ColumnMutexes& column_mutexes,
       const BatchIndexRecord& record) const override {
-    velmaris::batch_value_gradient_jacobian_hessian(this->held.field, X, L, FX, AGX, kkt, kkt_locations,
-                                                    column_lock_index, column_mutexes, record);
+    velmaris::batch_value_gradient_jacobian_hessian(this->held.field, X, L, FX, AGX, kkt,
+                                                    kkt_locations, column_lock_index,
+                                                    column_mutexes, record);
   }
   void fill_kkt_pattern(const VectorView<std::int32_t>& rows,
                         const VectorView<std::int32_t>& columns, std::int32_t& counter,

@@ -54,7 +54,9 @@ struct LaneMatrixView {
   std::int64_t cols;
   std::int64_t col_stride;
 
-  LaneArray<4>& operator()(std::int64_t r, std::int64_t c) const { return data[r + c * col_stride]; }
+  LaneArray<4>& operator()(std::int64_t r, std::int64_t c) const {
+    return data[r + c * col_stride];
+  }
 };
 
 static_assert(offsetof(LaneMatrixView, data) == 0);

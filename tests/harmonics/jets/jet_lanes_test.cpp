@@ -92,14 +92,14 @@ void expect_coefficients_match(std::mt19937_64& rng) {
   }
 }
 
-TEST(JetLanes, SingleCoefficientsAreTheFullProductsBitForBit) {
+TEST(FourLaneJets, SingleCoefficientsAreTheFullProductsBitForBit) {
   std::mt19937_64 rng(12);
   expect_coefficients_match<1>(rng);
   expect_coefficients_match<2>(rng);
   expect_coefficients_match<3>(rng);
 }
 
-TEST(JetLanes, EachLaneIsTheScalarProductBitForBit) {
+TEST(FourLaneJets, EachLaneIsTheScalarProductBitForBit) {
   std::mt19937_64 rng(11);
   expect_lane_products_match<1>(rng);
   expect_lane_products_match<2>(rng);
