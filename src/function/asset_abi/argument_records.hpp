@@ -45,9 +45,9 @@ struct LaneVectorView {
 
 static_assert(offsetof(LaneVectorView<LaneArray<4>>, data) == 0);
 
-// A matrix of lane arrays passed by reference, laid out like the matrix view:
-// element (r, c) is the lane array at data + r + c * col_stride, the stride counted
-// in lane arrays. Only the pointer and the stride are read.
+// A matrix of lane arrays passed by reference, laid out like the matrix
+// view: element (r, c) is the lane array at data + r + c * col_stride, the
+// stride counted in lane arrays. Only the pointer and the stride are read.
 struct LaneMatrixView {
   LaneArray<4>* data;
   std::int64_t rows;

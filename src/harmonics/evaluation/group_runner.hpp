@@ -1,6 +1,7 @@
 #pragma once
 // The group runner: every evaluation of several points goes through it, the
-// batch operations' and the four-lane operations' (lane_points.hpp) alike.
+// batch operations' and the four-lane operations' (function/lane_points.hpp)
+// alike.
 // It takes the points in ascending order, in groups of eight or four, one
 // point per lane, so that each coefficient and each recursion factor serves
 // all the lanes; it owns the three choices that involve:
@@ -10,7 +11,7 @@
 //     one register), otherwise of four in 256-bit registers.
 //     VELMARIS_HARMONICS_FORCE_AVX2=1 in the environment keeps 256 bits.
 //   - the factor table: the recursion factors computed once for the run when
-//     more than one group may read them (vertical_factor_table.hpp);
+//     more than one group may read them (recursion/vertical_factor_table.hpp);
 //   - bad points: a group with a point whose radius fails, and the last
 //     points that fill no group, are evaluated point by point, so a failure
 //     leaves exactly what a loop over single points leaves.
@@ -27,9 +28,9 @@
 //   void fail(std::int32_t p);         point p's evaluation has failed; the
 //                                      error leaves once this returns
 // and the runner calls read and write in ascending order of points; a whole
-// group is read before any of it is written. Points already held in lane arrays
-// may also give the runner whole groups of a lane array type, which it then takes
-// in place of reading and writing lane by lane:
+// group is read before any of it is written. Points already held in lane
+// arrays may also give the runner whole groups of one lane array type, which
+// it then takes in place of reading and writing lane by lane:
 //   void read_group(std::int32_t p, Array* position, Array* multipliers);
 //   void write_group(std::int32_t p, const FieldOutputs<order, Array>& outputs);
 

@@ -5,9 +5,10 @@
 // A jet's coefficients are of a lane type T (register_traits.hpp): a double
 // for one point's jet, a vector register for several points' jets side by
 // side, coefficient i of all of them in one register. The jet names no
-// instruction set: the register layer supplies every operation on T. Every operation below is
-// written once over T, and each lane performs exactly the double's chain of
-// operations, so lane l of any width is the one-point jet to the bit.
+// instruction set: the register layer supplies every operation on T. Every
+// operation below is written once over T, and each lane performs exactly the
+// double's chain of operations, so lane l of any width is the one-point jet
+// to the bit.
 
 #include <array>
 #include <cmath>

@@ -35,9 +35,9 @@ inline bool radii_valid(__m256d x, __m256d y, __m256d z) {
   return _mm256_movemask_pd(valid) == 0xF;
 }
 
-// Whether every lane of a position of lane arrays (x, y, z) passes, four lanes at
-// a time in AVX2 registers whatever the lane array's width, so that a group
-// evaluation of it cannot fail.
+// Whether every lane of a position of lane arrays (x, y, z) passes, four
+// lanes at a time in AVX2 registers whatever the lane array's width, so that
+// a group evaluation of it cannot fail.
 template <class Array>
 inline bool radii_valid(const Array* position) {
   for (int l = 0; l < Array::width; l += 4) {
