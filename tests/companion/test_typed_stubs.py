@@ -45,7 +45,7 @@ def test_extension_stub_follows_the_generated_signature():
     assert ast.unparse(function.returns) == "asset_asrl.VectorFunctions.VectorFunction"
     assert asset_asrl.VectorFunctions.VectorFunction.__module__ == "asset.VectorFunctions"
     declared = {function.name} | {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
-    assert declared == {name for name in dir(native) if not name.startswith("_")}
+    assert declared == {name for name in dir(native) if not name.startswith("_")} | {"__version__"}
 
 
 def public_functions():
