@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "taylor_jet.hpp"
-#include "point_groups.hpp"
+#include "evaluation/group_runner.hpp"
+#include "jets/taylor_jet.hpp"
 
 namespace velmaris_bench {
 namespace {

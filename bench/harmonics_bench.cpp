@@ -36,9 +36,9 @@
 #include "bench_inputs.hpp"
 #include "classic_vw_baseline.hpp"
 #include "classic_vw_jacobian.hpp"
+#include "evaluation/group_runner.hpp"
 #include "harmonics_model.hpp"
 #include "speed_table.hpp"
-#include "point_groups.hpp"
 
 namespace velmaris_bench {
 namespace {
@@ -47,7 +47,7 @@ constexpr int degrees[] = {8, 20, 70};
 constexpr int batch_point_count = 4096;
 
 using velmaris::LaneMatrixView;
-using velmaris::LanePacket;
+using velmaris::LaneArray;
 using velmaris::VectorView;
 using DenseConcept = ASSET::DenseFunctionSpec<-1, -1>::Concept;
 
@@ -62,12 +62,12 @@ struct Inputs {
   std::vector<std::array<double, 3>> positions = random_positions();
   std::vector<std::array<double, 3>> multipliers = random_multipliers();
   // The same positions and multipliers four at a time, as lane vectors.
-  std::vector<std::array<LanePacket, 3>> position_lanes;
-  std::vector<std::array<LanePacket, 3>> multiplier_lanes;
+  std::vector<std::array<LaneArray<4>, 3>> position_lanes;
+  std::vector<std::array<LaneArray<4>, 3>> multiplier_lanes;
 
   Inputs() {
     for (int first = 0; first < point_count; first += 4) {
-      std::array<LanePacket, 3> x, l;
+      std::array<LaneArray<4>, 3> x, l;
       for (int lane = 0; lane < 4; ++lane)
         for (int k = 0; k < 3; ++k) {
           x[k].lane[lane] = positions[first + lane][k];
@@ -180,8 +180,8 @@ void evaluate_point(benchmark::State& state) {
 
 // Outputs of the four-lane operations.
 struct LaneOutputs {
-  std::array<LanePacket, 3> fx, adjoint_gradient;
-  std::array<LanePacket, 9> jx, adjoint_hessian;
+  std::array<LaneArray<4>, 3> fx, adjoint_gradient;
+  std::array<LaneArray<4>, 9> jx, adjoint_hessian;
   LaneMatrixView jx_view() { return {jx.data(), 3, 3, 3}; }
   LaneMatrixView adjoint_hessian_view() { return {adjoint_hessian.data(), 3, 3, 3}; }
 };

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "point_groups.hpp"
+#include "evaluation/group_runner.hpp"
 
 namespace velmaris_bench {
 namespace {

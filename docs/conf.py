@@ -51,7 +51,7 @@ html_theme_options = {
 }
 # Pages outside a section have no section navigation to show.
 html_sidebars = {page: [] for page in ("index", "getting_started", "installation", "which_function", "validation",
-                                       "troubleshooting", "references", "contributing", "developer", "changelog")}
+                                       "troubleshooting", "references", "developer", "changelog")}
 html_show_sourcelink = False
 
 # One page per public name, titled by its short name; a class page holds its

@@ -6,7 +6,7 @@
 
 #include <Eigen/Core>
 
-#include "argument_records.hpp"
+#include "asset_abi/argument_records.hpp"
 
 namespace velmaris {
 

@@ -4,6 +4,7 @@
 
 #include "batch_gather.hpp"
 #include "kkt_scatter.hpp"
+#include "output_copies.hpp"
 
 namespace velmaris {
 namespace {
@@ -24,12 +25,8 @@ void adjoint_gradient(const double* J, const double* lambda, double* out) {
   }
 }
 
-void copy3(const double* from, double* to) {
-  for (int k = 0; k < 3; ++k) to[k] = from[k];
-}
-
 // A batch's points as the group runner reads and writes them
-// (point_groups.hpp): each point's position, and its multipliers, gathered
+// (group_runner.hpp): each point's position, and its multipliers, gathered
 // through the batch's index record; its value, and its adjoint gradient when
 // WithGradient, written at the record's offsets; its Jacobian, and at order 3
 // its adjoint Hessian, added into the KKT matrix when WithKkt. A point whose
@@ -52,9 +49,9 @@ class BatchPoints {
   void write(std::int32_t p, const FieldOutputs<Order, double>& out) const {
     double lambda[3];
     if (Order == 2 && WithGradient) read_multipliers(p, lambda);
-    copy3(out.acceleration(), FX_ + record_.output_offsets[p]);
+    copy_vector(out.acceleration(), FX_ + record_.output_offsets[p]);
     if constexpr (Order == 3) {
-      copy3(out.adjoint_gradient(), AGX_ + record_.gradient_offsets[p]);
+      copy_vector(out.adjoint_gradient(), AGX_ + record_.gradient_offsets[p]);
       scatter_jacobian_and_hessian(*kkt_, record_, p, out.jacobian(), out.adjoint_hessian());
     } else if constexpr (Order == 2) {
       if (WithGradient)
@@ -65,8 +62,8 @@ class BatchPoints {
 
   void fail(std::int32_t p) const {
     const double zero[3] = {0.0, 0.0, 0.0};
-    copy3(zero, FX_ + record_.output_offsets[p]);
-    if (WithGradient) copy3(zero, AGX_ + record_.gradient_offsets[p]);
+    copy_vector(zero, FX_ + record_.output_offsets[p]);
+    if (WithGradient) copy_vector(zero, AGX_ + record_.gradient_offsets[p]);
   }
 
  private:

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "asset_records.hpp"
-#include "harmonics.hpp"
+#include "asset_abi/asset_records.hpp"
+#include "evaluation/harmonics.hpp"
 
 namespace velmaris {
 

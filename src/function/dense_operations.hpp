@@ -3,7 +3,7 @@
 // They read nothing but their arguments; the target comes first and is
 // updated in place.
 
-#include "argument_records.hpp"
+#include "asset_abi/argument_records.hpp"
 
 namespace velmaris {
 

@@ -10,21 +10,22 @@
 #include <memory>
 #include <string>
 
+#include "asset_abi/generic_function.hpp"
 #include "batch_operations.hpp"
 #include "dense_operations.hpp"
-#include "generic_function.hpp"
-#include "harmonics.hpp"
+#include "held_field.hpp"
 #include "lane_points.hpp"
+#include "output_copies.hpp"
 
 namespace velmaris {
 
-using HarmonicsHolder = rubber_types::Holder<Harmonics>;
+using HarmonicsHolder = rubber_types::Holder<HeldField>;
 using GenericFunction = ASSET::GenericFunction<-1, -1>;
 
 // Deep copies of the held field into fresh models; the out handle is replaced
 // only once the new model exists.
-void clone_to_constraint(const Harmonics& field, ASSET::ConstraintInterface& out);
-void clone_to_function(const Harmonics& field, ASSET::GFTE<-1, -1>& out);
+void clone_to_constraint(const HeldField& held, ASSET::ConstraintInterface& out);
+void clone_to_function(const HeldField& held, ASSET::GFTE<-1, -1>& out);
 
 template <class Next>
 struct SolverConstraintOperations : Next, virtual ASSET::SolverConstraintSpec::Concept {
@@ -32,19 +33,19 @@ struct SolverConstraintOperations : Next, virtual ASSET::SolverConstraintSpec::C
 
   void batch_value(const VectorView<const double>& X, const VectorView<double>& FX,
                    const BatchIndexRecord& record) const override {
-    velmaris::batch_value(this->held, X, FX, record);
+    velmaris::batch_value(this->held.field, X, FX, record);
   }
   void batch_value_gradient(const VectorView<const double>& X, const VectorView<const double>& L,
                             const VectorView<double>& FX, const VectorView<double>& AGX,
                             const BatchIndexRecord& record) const override {
-    velmaris::batch_value_gradient(this->held, X, L, FX, AGX, record);
+    velmaris::batch_value_gradient(this->held.field, X, L, FX, AGX, record);
   }
   void batch_value_jacobian(const VectorView<const double>& X, const VectorView<double>& FX,
                             KktMatrix& kkt, const VectorView<const std::int32_t>& kkt_locations,
                             const VectorView<const std::int32_t>& column_lock_index,
                             ColumnMutexes& column_mutexes,
                             const BatchIndexRecord& record) const override {
-    velmaris::batch_value_jacobian(this->held, X, FX, kkt, kkt_locations, column_lock_index,
+    velmaris::batch_value_jacobian(this->held.field, X, FX, kkt, kkt_locations, column_lock_index,
                                    column_mutexes, record);
   }
   void batch_value_gradient_jacobian(const VectorView<const double>& X,
@@ -55,7 +56,7 @@ struct SolverConstraintOperations : Next, virtual ASSET::SolverConstraintSpec::C
                                      const VectorView<const std::int32_t>& column_lock_index,
                                      ColumnMutexes& column_mutexes,
                                      const BatchIndexRecord& record) const override {
-    velmaris::batch_value_gradient_jacobian(this->held, X, L, FX, AGX, kkt, kkt_locations,
+    velmaris::batch_value_gradient_jacobian(this->held.field, X, L, FX, AGX, kkt, kkt_locations,
                                             column_lock_index, column_mutexes, record);
   }
   void batch_value_gradient_jacobian_hessian(
@@ -64,8 +65,9 @@ struct SolverConstraintOperations : Next, virtual ASSET::SolverConstraintSpec::C
       const VectorView<const std::int32_t>& kkt_locations,
       const VectorView<const std::int32_t>& column_lock_index, ColumnMutexes& column_mutexes,
       const BatchIndexRecord& record) const override {
-    velmaris::batch_value_gradient_jacobian_hessian(this->held, X, L, FX, AGX, kkt, kkt_locations,
-                                                    column_lock_index, column_mutexes, record);
+    velmaris::batch_value_gradient_jacobian_hessian(this->held.field, X, L, FX, AGX, kkt,
+                                                    kkt_locations, column_lock_index,
+                                                    column_mutexes, record);
   }
   void fill_kkt_pattern(const VectorView<std::int32_t>& rows,
                         const VectorView<std::int32_t>& columns, std::int32_t& counter,
@@ -89,16 +91,6 @@ struct SizableOperations : Next, virtual ASSET::SizableSpec::Concept {
   bool sizable_flag() const override { return true; }
 };
 
-inline void copy_vector(const double* from, const VectorView<double>& to) {
-  for (int i = 0; i < 3; ++i) to[i] = from[i];
-}
-
-// A column-major 3 x 3 matrix into a matrix view.
-inline void copy_matrix(const double* from, const MatrixView& to) {
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) to(i, j) = from[i + 3 * j];
-}
-
 template <class Next>
 struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>::Concept {
   using Next::Next;
@@ -116,45 +108,45 @@ struct DenseFunctionOperations : Next, virtual ASSET::DenseFunctionSpec<-1, -1>:
   // once the evaluation has succeeded; only the views' element pointers and
   // column strides are read.
   void evaluate(const VectorView<const double>& x, const VectorView<double>& fx) const override {
-    copy_vector(this->held.template evaluate_point<1>(x.data).acceleration(), fx);
+    copy_vector(this->held.field.template evaluate_point<1>(x.data).acceleration(), fx.data);
   }
   void evaluate_jacobian(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx) const override {
-    const auto out = this->held.template evaluate_point<2>(x.data);
-    copy_vector(out.acceleration(), fx);
+    const auto out = this->held.field.template evaluate_point<2>(x.data);
+    copy_vector(out.acceleration(), fx.data);
     copy_matrix(out.jacobian(), jx);
   }
   void evaluate_adjoints(const VectorView<const double>& x, const VectorView<double>& fx,
                          const MatrixView& jx, const VectorView<double>& adjoint_gradient,
                          const MatrixView& adjoint_hessian,
                          const VectorView<const double>& multipliers) const override {
-    const auto out = this->held.template evaluate_point<3>(x.data, multipliers.data);
-    copy_vector(out.acceleration(), fx);
+    const auto out = this->held.field.template evaluate_point<3>(x.data, multipliers.data);
+    copy_vector(out.acceleration(), fx.data);
     copy_matrix(out.jacobian(), jx);
-    copy_vector(out.adjoint_gradient(), adjoint_gradient);
+    copy_vector(out.adjoint_gradient(), adjoint_gradient.data);
     copy_matrix(out.adjoint_hessian(), adjoint_hessian);
   }
 
   // Four points, one per lane (lane_points.hpp).
-  void evaluate_lanes(const LaneVectorView<const LanePacket>& x,
-                      const LaneVectorView<LanePacket>& fx) const override {
+  void evaluate_lanes(const LaneVectorView<const LaneArray<4>>& x,
+                      const LaneVectorView<LaneArray<4>>& fx) const override {
     LanePoints<1> points{x.data, nullptr, fx.data};
-    this->held.evaluate_points(points, 0, LanePacket::width);
+    this->held.field.evaluate_points(points, 0, LaneArray<4>::width);
   }
-  void evaluate_jacobian_lanes(const LaneVectorView<const LanePacket>& x,
-                               const LaneVectorView<LanePacket>& fx,
+  void evaluate_jacobian_lanes(const LaneVectorView<const LaneArray<4>>& x,
+                               const LaneVectorView<LaneArray<4>>& fx,
                                const LaneMatrixView& jx) const override {
     LanePoints<2> points{x.data, nullptr, fx.data, jx};
-    this->held.evaluate_points(points, 0, LanePacket::width);
+    this->held.field.evaluate_points(points, 0, LaneArray<4>::width);
   }
-  void evaluate_adjoints_lanes(const LaneVectorView<const LanePacket>& x,
-                               const LaneVectorView<LanePacket>& fx, const LaneMatrixView& jx,
-                               const LaneVectorView<LanePacket>& adjoint_gradient,
+  void evaluate_adjoints_lanes(const LaneVectorView<const LaneArray<4>>& x,
+                               const LaneVectorView<LaneArray<4>>& fx, const LaneMatrixView& jx,
+                               const LaneVectorView<LaneArray<4>>& adjoint_gradient,
                                const LaneMatrixView& adjoint_hessian,
-                               const LaneVectorView<const LanePacket>& multipliers) const override {
+                               const LaneVectorView<const LaneArray<4>>& multipliers) const override {
     LanePoints<3> points{x.data, multipliers.data, fx.data, jx, adjoint_gradient.data,
                          adjoint_hessian};
-    this->held.evaluate_points(points, 0, LanePacket::width);
+    this->held.field.evaluate_points(points, 0, LaneArray<4>::width);
   }
 
   void scale_matrix(const MatrixView& target, double factor) const override {
@@ -219,20 +211,20 @@ struct FunctionCloning : Next, virtual ASSET::SingleDeepCopySpec<ASSET::GFTE<-1,
 namespace rubber_types {
 
 template <>
-struct Model<Holder<velmaris::Harmonics>, ASSET::GenericFunctionSpecs<-1, -1>> final
+struct Model<Holder<velmaris::HeldField>, ASSET::GenericFunctionSpecs<-1, -1>> final
     : velmaris::SolverConstraintOperations<velmaris::SizableOperations<
           velmaris::DenseFunctionOperations<velmaris::ConstraintCloning<
-              velmaris::FunctionCloning<Holder<velmaris::Harmonics>>>>>>,
+              velmaris::FunctionCloning<Holder<velmaris::HeldField>>>>>>,
       virtual ASSET::GenericFunctionSpecs<-1, -1>::Concept {
-  explicit Model(velmaris::Harmonics field) : SolverConstraintOperations(std::move(field)) {}
+  explicit Model(velmaris::HeldField held) : SolverConstraintOperations(std::move(held)) {}
 };
 
 template <>
-struct Model<Holder<velmaris::Harmonics>, ASSET::ConstraintSpecs> final
+struct Model<Holder<velmaris::HeldField>, ASSET::ConstraintSpecs> final
     : velmaris::SolverConstraintOperations<
-          velmaris::SizableOperations<velmaris::ConstraintCloning<Holder<velmaris::Harmonics>>>>,
+          velmaris::SizableOperations<velmaris::ConstraintCloning<Holder<velmaris::HeldField>>>>,
       virtual ASSET::ConstraintSpecs::Concept {
-  explicit Model(velmaris::Harmonics field) : SolverConstraintOperations(std::move(field)) {}
+  explicit Model(velmaris::HeldField held) : SolverConstraintOperations(std::move(held)) {}
 };
 
 }  // namespace rubber_types
@@ -245,6 +237,8 @@ using ConstraintModel = rubber_types::Model<HarmonicsHolder, ASSET::ConstraintSp
 // A new GenericFunction model holding the field, with one use and one weak
 // reference in a single allocation.
 std::shared_ptr<GenericFunction::Concept> make_function_model(Harmonics field);
+// The same around a held field whose flag is kept: a clone's.
+std::shared_ptr<GenericFunction::Concept> make_function_model(HeldField held);
 
 // The function acceleration_function returns: a model around a copy of the
 // field, attached to a GenericFunction whose setup has run.

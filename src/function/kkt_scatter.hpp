@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "asset_records.hpp"
+#include "asset_abi/asset_records.hpp"
 
 namespace velmaris {
 

@@ -1,7 +1,8 @@
 // Entry point of velmaris_harmonics_native. The module refuses to load unless
 // it runs on the interpreter it was built for, beside asset_asrl of exactly the
 // version whose interfaces it implements, sharing that package's type
-// registry; it then defines acceleration_function and asset_version.
+// registry; it then defines acceleration_function, asset_version and
+// __version__.
 
 #include <Python.h>
 
@@ -13,8 +14,13 @@
 
 #include "interpreter_version.hpp"
 #include "make_acceleration_function.hpp"
+#include "module_docstrings.hpp"
 
 namespace py = pybind11;
+
+#ifndef VELMARIS_VERSION
+#error "the build passes the package's version as VELMARIS_VERSION"
+#endif
 
 static_assert(PY_MAJOR_VERSION == 3 && PY_MINOR_VERSION == 11,
               "the module is built for CPython 3.11 only");
@@ -48,8 +54,11 @@ void require_registered_function_class() {
 void initialize(py::module_& m) {
   require_asset_version();
   require_registered_function_class();
-  m.def("acceleration_function", &velmaris::make_acceleration_function);
+  m.def("acceleration_function", &velmaris::make_acceleration_function, py::arg("C"),
+        py::arg("S"), py::arg("degree"), py::arg("order"), py::pos_only(),
+        velmaris::acceleration_function_docstring);
   m.attr("asset_version") = required_asset_version;
+  m.attr("__version__") = VELMARIS_VERSION;
 }
 
 }  // namespace
@@ -62,7 +71,8 @@ extern "C" PYBIND11_EXPORT PyObject* PyInit_velmaris_harmonics_native() {
   }
   py::detail::get_internals();
   static PyModuleDef definition{};
-  auto m = py::module_::create_extension_module(module_name, nullptr, &definition);
+  auto m = py::module_::create_extension_module(module_name, velmaris::module_docstring,
+                                                 &definition);
   try {
     initialize(m);
     return m.release().ptr();

@@ -2,7 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "generic_function.hpp"
+#include "asset_abi/generic_function.hpp"
 
 namespace asset_standin {
 

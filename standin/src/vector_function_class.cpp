@@ -49,32 +49,32 @@ Adjoints adjoints(const GenericFunction& f, const Vector3& x, const Vector3& l) 
   return a;
 }
 
-void to_packets(const Lanes& rows, ASSET::LanePacket* packets) {
+void to_lane_arrays(const Lanes& rows, ASSET::LaneArray<4>* arrays) {
   for (int k = 0; k < 3; ++k)
-    for (int l = 0; l < 4; ++l) packets[k].lane[l] = rows(l, k);
+    for (int l = 0; l < 4; ++l) arrays[k].lane[l] = rows(l, k);
 }
 
-py::array_t<double> lane_vector(const ASSET::LanePacket* packets) {
+py::array_t<double> lane_vector(const ASSET::LaneArray<4>* arrays) {
   py::array_t<double> result({4, 3});
   auto r = result.mutable_unchecked<2>();
   for (int l = 0; l < 4; ++l)
-    for (int k = 0; k < 3; ++k) r(l, k) = packets[k].lane[l];
+    for (int k = 0; k < 3; ++k) r(l, k) = arrays[k].lane[l];
   return result;
 }
 
-py::array_t<double> lane_matrix(const ASSET::LanePacket* packets) {
+py::array_t<double> lane_matrix(const ASSET::LaneArray<4>* arrays) {
   py::array_t<double> result({4, 3, 3});
   auto r = result.mutable_unchecked<3>();
   for (int l = 0; l < 4; ++l)
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) r(l, i, j) = packets[i + 3 * j].lane[l];
+      for (int j = 0; j < 3; ++j) r(l, i, j) = arrays[i + 3 * j].lane[l];
   return result;
 }
 
 py::list computeall_lanes(const GenericFunction& f, const Lanes& X, const Lanes& L) {
-  ASSET::LanePacket x[3], lm[3], fx[3] = {}, jx[9] = {}, ag[3] = {}, ah[9] = {};
-  to_packets(X, x);
-  to_packets(L, lm);
+  ASSET::LaneArray<4> x[3], lm[3], fx[3] = {}, jx[9] = {}, ag[3] = {}, ah[9] = {};
+  to_lane_arrays(X, x);
+  to_lane_arrays(L, lm);
   model_of(f).evaluate_adjoints_lanes({x}, {fx}, {jx, 3, 3, 3}, {ag}, {ah, 3, 3, 3}, {lm});
   py::list result;
   result.append(lane_vector(fx));

@@ -7,7 +7,7 @@
 
 #include <Eigen/Core>
 
-#include "harmonics.hpp"
+#include "evaluation/harmonics.hpp"
 #include "lane_points.hpp"
 
 namespace velmaris_test {
@@ -39,30 +39,30 @@ inline void acceleration_with_adjoints(const velmaris::Harmonics& field, const d
   copy_out(out.adjoint_hessian(), adjoint_hessian, 9);
 }
 
-inline void acceleration(const velmaris::Harmonics& field, const velmaris::LanePacket* position,
-                         velmaris::LanePacket* acceleration) {
+inline void acceleration(const velmaris::Harmonics& field, const velmaris::LaneArray<4>* position,
+                         velmaris::LaneArray<4>* acceleration) {
   velmaris::LanePoints<1> points{position, nullptr, acceleration};
-  field.evaluate_points(points, 0, velmaris::LanePacket::width);
+  field.evaluate_points(points, 0, velmaris::LaneArray<4>::width);
 }
 
 inline void acceleration_with_jacobian(const velmaris::Harmonics& field,
-                                       const velmaris::LanePacket* position,
-                                       velmaris::LanePacket* acceleration,
+                                       const velmaris::LaneArray<4>* position,
+                                       velmaris::LaneArray<4>* acceleration,
                                        const velmaris::LaneMatrixView& jacobian) {
   velmaris::LanePoints<2> points{position, nullptr, acceleration, jacobian};
-  field.evaluate_points(points, 0, velmaris::LanePacket::width);
+  field.evaluate_points(points, 0, velmaris::LaneArray<4>::width);
 }
 
 inline void acceleration_with_adjoints(const velmaris::Harmonics& field,
-                                       const velmaris::LanePacket* position,
-                                       velmaris::LanePacket* acceleration,
+                                       const velmaris::LaneArray<4>* position,
+                                       velmaris::LaneArray<4>* acceleration,
                                        const velmaris::LaneMatrixView& jacobian,
-                                       velmaris::LanePacket* adjoint_gradient,
+                                       velmaris::LaneArray<4>* adjoint_gradient,
                                        const velmaris::LaneMatrixView& adjoint_hessian,
-                                       const velmaris::LanePacket* multipliers) {
+                                       const velmaris::LaneArray<4>* multipliers) {
   velmaris::LanePoints<3> points{position,         multipliers,    acceleration, jacobian,
                                  adjoint_gradient, adjoint_hessian};
-  field.evaluate_points(points, 0, velmaris::LanePacket::width);
+  field.evaluate_points(points, 0, velmaris::LaneArray<4>::width);
 }
 
 }  // namespace velmaris_test

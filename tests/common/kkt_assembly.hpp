@@ -10,8 +10,8 @@
 
 #include <Eigen/SparseCore>
 
-#include "argument_records.hpp"
-#include "asset_records.hpp"
+#include "asset_abi/argument_records.hpp"
+#include "asset_abi/asset_records.hpp"
 
 namespace velmaris_test {
 

@@ -8,7 +8,7 @@
 
 #include <Eigen/Core>
 
-#include "harmonics.hpp"
+#include "evaluation/harmonics.hpp"
 #include "random_numbers.hpp"
 
 namespace velmaris_test {

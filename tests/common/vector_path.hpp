@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "point_groups.hpp"
+#include "evaluation/group_runner.hpp"
 
 namespace velmaris_test {
 

@@ -38,14 +38,14 @@ def test_extension_stub_follows_the_generated_signature():
     tree = stub_tree(EXTENSION_STUB)
     (function,) = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
     generated = native.acceleration_function.__doc__.splitlines()[0]
-    generated_names = re.findall(r"(arg\d): ", generated)
+    generated_names = re.findall(r"(\w+): ", generated)
     assert [a.arg for a in function.args.posonlyargs] == generated_names
     assert not function.args.args and not function.args.kwonlyargs
-    assert generated.endswith("-> asset.VectorFunctions.VectorFunction")
+    assert generated.endswith(", /) -> asset.VectorFunctions.VectorFunction")
     assert ast.unparse(function.returns) == "asset_asrl.VectorFunctions.VectorFunction"
     assert asset_asrl.VectorFunctions.VectorFunction.__module__ == "asset.VectorFunctions"
     declared = {function.name} | {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
-    assert declared == {name for name in dir(native) if not name.startswith("_")}
+    assert declared == {name for name in dir(native) if not name.startswith("_")} | {"__version__"}
 
 
 def public_functions():

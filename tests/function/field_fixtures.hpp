@@ -12,7 +12,7 @@
 
 #include <Eigen/Core>
 
-#include "harmonics.hpp"
+#include "evaluation/harmonics.hpp"
 #include "random_field.hpp"
 #include "random_numbers.hpp"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "harmonics.hpp"
+#include "evaluation/harmonics.hpp"
 
 namespace velmaris_test {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "harmonics.hpp"
+#include "evaluation/harmonics.hpp"
+#include "jets/taylor_jet.hpp"
 #include "monomial_table.hpp"
-#include "taylor_jet.hpp"
 
 namespace velmaris_test {
 

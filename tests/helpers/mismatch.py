@@ -5,7 +5,7 @@ MATRIX = "numpy.ndarray[numpy.float64[m, n]]"
 
 
 def signature(function_class_name):
-    return (f"(arg0: {MATRIX}, arg1: {MATRIX}, arg2: int, arg3: int) -> "
+    return (f"(C: {MATRIX}, S: {MATRIX}, degree: int, order: int, /) -> "
             f"{function_class_name}")
 
 

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "evaluation/harmonics.hpp"
 #include "field_evaluations.hpp"
-#include "harmonics.hpp"
 #include "polynomial_expansion_oracle.hpp"
 #include "test_fields.hpp"
 
-namespace velmaris_oracle {
+namespace velmaris_test {
 namespace {
 
 constexpr double kTolerance = 1e-9;
@@ -140,4 +140,4 @@ TEST(HarmonicsAgainstOracleSingleTerms, EveryCoefficientAlone) {
 }
 
 }  // namespace
-}  // namespace velmaris_oracle
+}  // namespace velmaris_test

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace velmaris_oracle {
+namespace velmaris_test {
 namespace {
 
 // Degree-12 expansions reach about 1e23 before normalisation: beyond 64 bits.
@@ -213,4 +213,4 @@ PotentialDerivatives ReferenceField::evaluate(Real x, Real y, Real z) const {
   return d;
 }
 
-}  // namespace velmaris_oracle
+}  // namespace velmaris_test

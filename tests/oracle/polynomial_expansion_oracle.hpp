@@ -10,7 +10,7 @@
 
 #include <Eigen/Core>
 
-namespace velmaris_oracle {
+namespace velmaris_test {
 
 using Real = long double;
 
@@ -60,4 +60,4 @@ class ReferenceField {
   std::vector<HomogeneousPolynomial> numerators_;  // index n: sum over m of C V + S W numerators
 };
 
-}  // namespace velmaris_oracle
+}  // namespace velmaris_test

@@ -11,7 +11,7 @@
 #include "polynomial_expansion_oracle.hpp"
 #include "test_fields.hpp"
 
-namespace velmaris_oracle {
+namespace velmaris_test {
 namespace {
 
 Real norm(const Vector3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -197,4 +197,4 @@ TEST(SolidHarmonicOracle, DerivativesMatchFiniteDifferencesOfLowerOrder) {
 }
 
 }  // namespace
-}  // namespace velmaris_oracle
+}  // namespace velmaris_test

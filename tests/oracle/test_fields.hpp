@@ -15,7 +15,7 @@
 #include "random_field.hpp"
 #include "random_numbers.hpp"
 
-namespace velmaris_oracle {
+namespace velmaris_test {
 
 struct FieldCoefficients {
   std::string name;
@@ -100,4 +100,4 @@ inline std::vector<Point> test_points(std::uint64_t seed, int random_count, doub
   return points;
 }
 
-}  // namespace velmaris_oracle
+}  // namespace velmaris_test

@@ -19,10 +19,10 @@ def expect_mismatch(native, function_class_name):
     return check
 
 
-def test_docstring_is_the_generated_signature(native, function_class_name):
+def test_docstring_starts_with_the_generated_signature(native, function_class_name):
     assert function_class_name == "asset_asrl.VectorFunction"
-    assert native.acceleration_function.__doc__ == (
-        "acceleration_function" + signature(function_class_name) + "\n")
+    assert native.acceleration_function.__doc__.startswith(
+        "acceleration_function" + signature(function_class_name) + "\n\n")
 
 
 @pytest.mark.parametrize("args", [

@@ -38,13 +38,13 @@ def test_import_succeeds_and_imports_asset(imported):
     assert imported["report"]["metadata_loaded"]
 
 
-def test_module_has_only_its_two_attributes(imported):
+def test_module_has_only_its_own_attributes(imported):
     report = imported["report"]
     own = set(report["dir"]) - set(report["plain_dunders"])
-    assert own == {"acceleration_function", "asset_version"}
+    assert own == {"acceleration_function", "asset_version", "__version__"}
     assert set(report["plain_dunders"]) <= set(report["dir"])
     assert report["module_values"] == ["builtin_function_or_method", "str"]
-    assert report["module_doc"] is None
+    assert report["module_doc"].startswith("Spherical-harmonic gravity fields")
 
 
 def test_asset_version_is_the_text(imported):

@@ -25,7 +25,7 @@
 
 #include <Eigen/Core>
 
-#include "harmonics.hpp"
+#include "evaluation/harmonics.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "batch_fixtures.hpp"
 #include "exception_checks.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 struct FailureCase {
@@ -107,4 +107,4 @@ TEST_P(BatchFailure, StopsAtThePointAndLeavesItsOutputsZero) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

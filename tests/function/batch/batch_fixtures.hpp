@@ -22,7 +22,7 @@
 #include "random_field.hpp"
 #include "random_numbers.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 
 using ASSET::BatchIndexRecord;
 using ASSET::ColumnMutexes;
@@ -557,4 +557,4 @@ inline void expect_all_mutexes_free(ColumnMutexes& mutexes) {
   }
 }
 
-}  // namespace batch_test
+}  // namespace velmaris_test

@@ -10,7 +10,7 @@
 
 #include "batch_fixtures.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 struct KktCase {
@@ -115,4 +115,4 @@ TEST_P(BatchKkt, OnePointEntriesByHand) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

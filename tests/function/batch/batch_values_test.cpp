@@ -10,7 +10,7 @@
 
 #include "batch_fixtures.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 class BatchValues : public testing::TestWithParam<ModelKind> {};
@@ -174,4 +174,4 @@ TEST_P(BatchValues, EmptyBatchWritesNothing) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

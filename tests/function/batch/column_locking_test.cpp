@@ -10,7 +10,7 @@
 #include "batch_fixtures.hpp"
 #include "operation_thread.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 struct LockCase {
@@ -205,4 +205,4 @@ TEST_P(ColumnLocking, SameMutexForTwoColumnsIsTakenOneColumnAtATime) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

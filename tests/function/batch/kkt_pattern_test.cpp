@@ -13,7 +13,7 @@
 
 #include "batch_fixtures.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 using Entry = std::pair<std::int32_t, std::int32_t>;  // (row, column)
@@ -215,4 +215,4 @@ TEST_P(KktPattern, FailedAllocationLeavesStartsEmpty) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

@@ -21,7 +21,7 @@
 
 #include "batch_fixtures.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 constexpr int entry_count = 15;
@@ -218,4 +218,4 @@ TEST_P(LockScope, EachEntryIsAddedUnderExactlyTheStatedLock) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace batch_test {
+namespace velmaris_test {
 
 class OperationThread {
  public:
@@ -113,4 +113,4 @@ class HeldMutexes {
   std::vector<std::mutex*> held_;
 };
 
-}  // namespace batch_test
+}  // namespace velmaris_test

@@ -29,7 +29,7 @@
 #include "batch_fixtures.hpp"
 #include "operation_thread.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 enum class Sharing { paired, crowded };
@@ -201,4 +201,4 @@ TEST_P(ThreadedBatch, SumsEqualOneThread) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

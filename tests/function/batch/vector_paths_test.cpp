@@ -13,7 +13,7 @@
 #include "bit_comparison.hpp"
 #include "vector_path.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 using velmaris_test::same_bits;
@@ -89,4 +89,4 @@ TEST(VectorPaths, FailurePartWayLeavesTheSameOutputs) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

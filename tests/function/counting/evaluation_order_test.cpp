@@ -13,15 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "batch/batch_fixtures.hpp"
-#include "evaluation_counts.hpp"
+#include "recursion/evaluation_counts.hpp"
 #include "vector_path.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 using velmaris::EvaluationCounts;
 using velmaris::LaneMatrixView;
-using velmaris::LanePacket;
+using velmaris::LaneArray;
 
 // The counts `call` adds on this thread.
 template <class Call>
@@ -165,8 +165,8 @@ TEST(EvaluationOrder, DenseEvaluationsRunTheirOwnOrder) {
                         }),
                         3, 1, 0));
 
-  std::array<LanePacket, 3> xl, ll, fl, gl;
-  std::array<LanePacket, 9> Jl, Hl;
+  std::array<LaneArray<4>, 3> xl, ll, fl, gl;
+  std::array<LaneArray<4>, 9> Jl, Hl;
   for (int l = 0; l < 4; ++l)
     for (int k = 0; k < 3; ++k) {
       xl[k].lane[l] = x[k] + 0.25 * l;
@@ -186,4 +186,4 @@ TEST(EvaluationOrder, DenseEvaluationsRunTheirOwnOrder) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

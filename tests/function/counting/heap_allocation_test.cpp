@@ -10,11 +10,11 @@
 #include "batch/batch_fixtures.hpp"
 #include "counting_allocator.hpp"
 
-namespace batch_test {
+namespace velmaris_test {
 namespace {
 
 using velmaris::LaneMatrixView;
-using velmaris::LanePacket;
+using velmaris::LaneArray;
 using velmaris_test::allocation_counting_available;
 using velmaris_test::allocations_during;
 
@@ -28,8 +28,8 @@ TEST(HeapAllocation, DenseEvaluationsTakeNothing) {
   Eigen::Vector3d fx, g;
   Eigen::Matrix3d J, H;
   const MatrixView Jv{J.data(), 3, 3, 3}, Hv{H.data(), 3, 3, 3};
-  std::array<LanePacket, 3> xl, ll, fl, gl;
-  std::array<LanePacket, 9> Jl, Hl;
+  std::array<LaneArray<4>, 3> xl, ll, fl, gl;
+  std::array<LaneArray<4>, 9> Jl, Hl;
   for (int l = 0; l < 4; ++l)
     for (int k = 0; k < 3; ++k) {
       xl[k].lane[l] = x[k] - 0.3 * l;
@@ -78,4 +78,4 @@ TEST(HeapAllocation, BatchOperationsTakeNothingPerPoint) {
 }
 
 }  // namespace
-}  // namespace batch_test
+}  // namespace velmaris_test

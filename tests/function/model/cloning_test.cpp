@@ -15,12 +15,15 @@
 namespace velmaris_test {
 namespace {
 
-// The clone holds an equal but separate field: same values, own storage.
-void expect_deep_copy(const velmaris::Harmonics* clone, const velmaris::Harmonics* source) {
-  ASSERT_NE(clone, nullptr);
-  ASSERT_NE(source, nullptr);
-  EXPECT_NE(clone, source);
-  EXPECT_EQ(clone->held_flag, source->held_flag);
+// The clone holds an equal but separate field: same values and held flag,
+// own storage.
+void expect_deep_copy(const velmaris::HeldField* clone_held, const velmaris::HeldField* source_held) {
+  ASSERT_NE(clone_held, nullptr);
+  ASSERT_NE(source_held, nullptr);
+  EXPECT_NE(clone_held, source_held);
+  EXPECT_EQ(clone_held->held_flag, source_held->held_flag);
+  const velmaris::Harmonics* clone = &clone_held->field;
+  const velmaris::Harmonics* source = &source_held->field;
   EXPECT_EQ(clone->degree, source->degree);
   EXPECT_EQ(clone->order, source->order);
   EXPECT_EQ(clone->C.rows(), source->C.rows());
@@ -47,7 +50,7 @@ TEST(Cloning, CloneToFunctionMakesAnIndependentModelAndRunsNoSetup) {
   EXPECT_EQ(out.model.use_count(), 1);
   EXPECT_EQ(source.use_count(), 1);
   EXPECT_NE(static_cast<const void*>(out.model.get()), static_cast<const void*>(source.get()));
-  expect_deep_copy(held_value(out.model.get()), held_value(source.get()));
+  expect_deep_copy(held_record(out.model.get()), held_record(source.get()));
   EXPECT_EQ(out.input_size, 77);
   EXPECT_EQ(out.output_size, 78);
   EXPECT_TRUE(out.spare_flag);
@@ -64,7 +67,7 @@ TEST(Cloning, CloneToConstraintMakesAnIndependentModel) {
   ASSERT_TRUE(out.model);
   EXPECT_EQ(out.model.use_count(), 1);
   EXPECT_EQ(source.use_count(), 1);
-  expect_deep_copy(held_value(out.model.get()), held_value(source.get()));
+  expect_deep_copy(held_record(out.model.get()), held_record(source.get()));
 
   // And a constraint model clones itself the same way.
   ASSET::ConstraintInterface again;
@@ -72,7 +75,7 @@ TEST(Cloning, CloneToConstraintMakesAnIndependentModel) {
   ASSERT_TRUE(again.model);
   EXPECT_EQ(again.model.use_count(), 1);
   EXPECT_NE(again.model.get(), out.model.get());
-  expect_deep_copy(held_value(again.model.get()), held_value(out.model.get()));
+  expect_deep_copy(held_record(again.model.get()), held_record(out.model.get()));
 }
 
 TEST(Cloning, ConstraintModelHasNoDenseOrFunctionCloningInterface) {

@@ -14,7 +14,7 @@
 namespace velmaris_test {
 namespace {
 
-using Holder = rubber_types::Holder<velmaris::Harmonics>;
+using Holder = rubber_types::Holder<velmaris::HeldField>;
 
 // A static_cast from base to derived is ill-formed exactly when the base is
 // virtual (or ambiguous, or inaccessible); together with an implicit upcast,

@@ -55,7 +55,7 @@ TEST(GenericFunctionSetup, MadeFunctionHoldsACopyOfTheField) {
   EXPECT_EQ(held->S, expected.S);
   EXPECT_EQ(held->degree, 12);
   EXPECT_EQ(held->order, 11);
-  EXPECT_FALSE(held->held_flag);
+  EXPECT_FALSE(held_flag(f.model.get()));
 }
 
 TEST(GenericFunctionSetup, RunningTheSetupAgainChangesNothing) {

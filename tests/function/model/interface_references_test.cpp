@@ -20,13 +20,13 @@ namespace velmaris_test {
 namespace {
 
 using velmaris::LaneMatrixView;
-using velmaris::LanePacket;
+using velmaris::LaneArray;
 using velmaris::MatrixView;
 
-// Every lane of every packet, bit for bit.
+// Every lane of every lane array, bit for bit.
 template <std::size_t N>
-::testing::AssertionResult same_lane_bits(const std::array<LanePacket, N>& actual,
-                                          const std::array<LanePacket, N>& expected) {
+::testing::AssertionResult same_lane_bits(const std::array<LaneArray<4>, N>& actual,
+                                          const std::array<LaneArray<4>, N>& expected) {
   return same_bits(actual[0].lane, expected[0].lane, 4 * static_cast<int>(N));
 }
 
@@ -136,7 +136,7 @@ TEST(InterfaceReferences, SinglePointAndLaneOperationsAgreeWithTheMergedConcept)
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(g_merged[i], g_dense[i]));
   for (int i = 0; i < 9; ++i) EXPECT_TRUE(same_bits(h_merged.data()[i], h_dense.data()[i]));
 
-  std::array<LanePacket, 3> x, lm;
+  std::array<LaneArray<4>, 3> x, lm;
   for (int lane = 0; lane < 4; ++lane) {
     const Eigen::Vector3d q = random_point(rng);
     for (int k = 0; k < 3; ++k) {
@@ -144,8 +144,8 @@ TEST(InterfaceReferences, SinglePointAndLaneOperationsAgreeWithTheMergedConcept)
       lm[k].lane[lane] = l[k];
     }
   }
-  std::array<LanePacket, 3> fx_merged, fx_dense, ag_merged, ag_dense;
-  std::array<LanePacket, 9> jx_merged, jx_dense, ah_merged, ah_dense;
+  std::array<LaneArray<4>, 3> fx_merged, fx_dense, ag_merged, ag_dense;
+  std::array<LaneArray<4>, 9> jx_merged, jx_dense, ah_merged, ah_dense;
   model->evaluate_adjoints_lanes({x.data()}, {fx_merged.data()}, {jx_merged.data(), 3, 3, 3},
                                  {ag_merged.data()}, {ah_merged.data(), 3, 3, 3}, {lm.data()});
   dense.evaluate_adjoints_lanes({x.data()}, {fx_dense.data()}, {jx_dense.data(), 3, 3, 3},

@@ -15,38 +15,38 @@ namespace velmaris_test {
 namespace {
 
 using velmaris::LaneMatrixView;
-using velmaris::LanePacket;
+using velmaris::LaneArray;
 
-// Packet buffers of the lane operations, all 32-byte aligned (LanePacket is),
+// Array buffers of the lane operations, all 32-byte aligned (LaneArray<4> is),
 // prefilled with the sentinel. Lane matrix views use a column stride of 4
-// packets, so packets 3, 7 and 11 are gaps that must stay untouched.
-constexpr std::int64_t packet_stride = 4;
-static_assert(alignof(std::array<LanePacket, 3>) == 32);
+// lane arrays, so lane arrays 3, 7 and 11 are gaps that must stay untouched.
+constexpr std::int64_t array_stride = 4;
+static_assert(alignof(std::array<LaneArray<4>, 3>) == 32);
 
 struct LaneOutputs {
-  std::array<LanePacket, 3> fx;
-  std::array<LanePacket, 3 * packet_stride> jx;
-  std::array<LanePacket, 3> adjgrad;
-  std::array<LanePacket, 3 * packet_stride> adjhess;
+  std::array<LaneArray<4>, 3> fx;
+  std::array<LaneArray<4>, 3 * array_stride> jx;
+  std::array<LaneArray<4>, 3> adjgrad;
+  std::array<LaneArray<4>, 3 * array_stride> adjhess;
 
   LaneOutputs() {
-    for (auto* packets : {fx.data(), adjgrad.data()})
-      for (int k = 0; k < 3; ++k) fill(packets[k]);
+    for (auto* arrays : {fx.data(), adjgrad.data()})
+      for (int k = 0; k < 3; ++k) fill(arrays[k]);
     for (auto& p : jx) fill(p);
     for (auto& p : adjhess) fill(p);
   }
-  static void fill(LanePacket& p) {
+  static void fill(LaneArray<4>& p) {
     for (double& v : p.lane) v = sentinel;
   }
   // Three rows stored with a longer column stride, so a view that took its
   // stride from the row count would be caught.
-  LaneMatrixView jx_view() { return {jx.data(), 3, 3, packet_stride}; }
-  LaneMatrixView adjhess_view() { return {adjhess.data(), 3, 3, packet_stride}; }
+  LaneMatrixView jx_view() { return {jx.data(), 3, 3, array_stride}; }
+  LaneMatrixView adjhess_view() { return {adjhess.data(), 3, 3, array_stride}; }
 };
 
 struct LaneInputs {
-  std::array<LanePacket, 3> x;
-  std::array<LanePacket, 3> lm;
+  std::array<LaneArray<4>, 3> x;
+  std::array<LaneArray<4>, 3> lm;
 
   LaneInputs(const std::array<Eigen::Vector3d, 4>& points,
              const std::array<Eigen::Vector3d, 4>& multipliers) {
@@ -116,17 +116,17 @@ void expect_lane(LaneOperation op, const LaneOutputs& out, int l, const PointRes
   const Eigen::Matrix3d& j = op == LaneOperation::jacobian ? r.jx2 : r.jx3;
   for (int i = 0; i < 3; ++i)
     for (int c = 0; c < 3; ++c)
-      EXPECT_TRUE(same_bits(j(i, c), out.jx[i + c * packet_stride].lane[l])) << "J " << i << c;
+      EXPECT_TRUE(same_bits(j(i, c), out.jx[i + c * array_stride].lane[l])) << "J " << i << c;
   if (op == LaneOperation::jacobian) return;
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(same_bits(r.adjgrad[i], out.adjgrad[i].lane[l])) << "g " << i;
     for (int c = 0; c < 3; ++c)
-      EXPECT_TRUE(same_bits(r.adjhess(i, c), out.adjhess[i + c * packet_stride].lane[l]))
+      EXPECT_TRUE(same_bits(r.adjhess(i, c), out.adjhess[i + c * array_stride].lane[l]))
           << "H " << i << c;
   }
 }
 
-// Lane l of every output packet, gaps included, still holds the sentinel.
+// Lane l of every output lane array, gaps included, still holds the sentinel.
 void expect_lane_untouched(const LaneOutputs& out, int l) {
   SCOPED_TRACE(::testing::Message() << "untouched lane " << l);
   for (const auto& p : out.fx) EXPECT_TRUE(same_bits(sentinel, p.lane[l]));
@@ -135,13 +135,13 @@ void expect_lane_untouched(const LaneOutputs& out, int l) {
   for (const auto& p : out.adjhess) EXPECT_TRUE(same_bits(sentinel, p.lane[l]));
 }
 
-// Packets that the operation has no business writing stay untouched in every
+// Lane arrays that the operation has no business writing stay untouched in every
 // lane: the gaps of the lane matrix views, and the outputs it does not have.
-void expect_unused_packets_untouched(LaneOperation op, const LaneOutputs& out) {
+void expect_unused_arrays_untouched(LaneOperation op, const LaneOutputs& out) {
   for (int c = 0; c < 3; ++c) {
     for (int l = 0; l < 4; ++l) {
-      EXPECT_TRUE(same_bits(sentinel, out.jx[3 + c * packet_stride].lane[l]));
-      EXPECT_TRUE(same_bits(sentinel, out.adjhess[3 + c * packet_stride].lane[l]));
+      EXPECT_TRUE(same_bits(sentinel, out.jx[3 + c * array_stride].lane[l]));
+      EXPECT_TRUE(same_bits(sentinel, out.adjhess[3 + c * array_stride].lane[l]));
     }
   }
   for (int l = 0; l < 4; ++l) {
@@ -181,7 +181,7 @@ TEST(LaneEvaluation, EachLaneEqualsTheSinglePointOperations) {
         LaneOutputs out;
         run(dense, op, in, out);
         for (int l = 0; l < 4; ++l) expect_lane(op, out, l, single_point(dense, points[l], multipliers[l]));
-        expect_unused_packets_untouched(op, out);
+        expect_unused_arrays_untouched(op, out);
       }
     }
   }
@@ -274,7 +274,7 @@ TEST(LaneEvaluation, FailingLaneLeavesEarlierLanesWrittenAndLaterLanesUntouched)
         for (int l = 0; l < failing; ++l)
           expect_lane(op, out, l, single_point(dense, points[l], multipliers[l]));
         for (int l = failing; l < 4; ++l) expect_lane_untouched(out, l);
-        expect_unused_packets_untouched(op, out);
+        expect_unused_arrays_untouched(op, out);
       }
     }
   }

@@ -32,19 +32,26 @@ using FunctionCopies = ASSET::DeepCopySpecOverloaded<
     ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
 using ConstraintCopies =
     ASSET::DeepCopySpecOverloaded<ASSET::SingleDeepCopySpec<ASSET::ConstraintInterface>>::Concept;
-using HarmonicsHolder = rubber_types::Holder<velmaris::Harmonics>;
+using HarmonicsHolder = rubber_types::Holder<velmaris::HeldField>;
 using FunctionHandle = std::shared_ptr<FunctionConcept>;
 
+// What the model holds: the field and the toolkit's held flag.
 template <class Concept>
-const velmaris::Harmonics* held_value(const Concept* model) {
+const velmaris::HeldField* held_record(const Concept* model) {
   const auto* holder = dynamic_cast<const HarmonicsHolder*>(model);
   return holder ? &holder->held : nullptr;
 }
 
 template <class Concept>
+const velmaris::Harmonics* held_value(const Concept* model) {
+  const velmaris::HeldField* held = held_record(model);
+  return held ? &held->field : nullptr;
+}
+
+template <class Concept>
 bool held_flag(const Concept* model) {
-  const velmaris::Harmonics* held = held_value(model);
-  if (!held) throw std::logic_error("model holds no Harmonics");
+  const velmaris::HeldField* held = held_record(model);
+  if (!held) throw std::logic_error("model holds no field");
   return held->held_flag;
 }
 

@@ -133,15 +133,15 @@ TEST(ModelQueries, SetHeldFlagWritesTheHeldValueAndNothingElse) {
   const FunctionHandle model = velmaris::make_function_model(field);
   const velmaris::Harmonics* held = held_value(model.get());
   ASSERT_NE(held, nullptr);
-  EXPECT_FALSE(held->held_flag);
+  EXPECT_FALSE(held_flag(model.get()));
 
   ASSET::DenseFunctionSpec<-1, -1>::Concept& dense = *model;
   dense.set_held_flag(true);
-  EXPECT_TRUE(held->held_flag);
+  EXPECT_TRUE(held_flag(model.get()));
   model->set_held_flag(false);
-  EXPECT_FALSE(held->held_flag);
+  EXPECT_FALSE(held_flag(model.get()));
   model->set_held_flag(true);
-  EXPECT_TRUE(held->held_flag);
+  EXPECT_TRUE(held_flag(model.get()));
 
   // The rest of the held value is the field it was made from.
   EXPECT_EQ(held->degree, field.degree);
