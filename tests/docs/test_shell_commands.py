@@ -22,7 +22,7 @@ import pytest
 
 from markdown_it import MarkdownIt
 
-from page_blocks import pages
+from helpers.page_blocks import pages
 
 ROOT = Path(__file__).resolve().parents[2]
 # What `asset_asrl` 0.5.1 declares and never imports: an install line must not bring them.
