@@ -41,6 +41,7 @@ sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "helpers"), str(ROOT /
 from fit_cases import earth_case, lunar_case  # noqa: E402
 from fit_cells import Cell, cell_error  # noqa: E402
 from fit_exact import ExactResidual  # noqa: E402
+from fit_sampling import sampling_speeds  # noqa: E402
 
 ANGULAR_SHARE = 0.5  # of the tolerance, for the angular search in a thin layer
 
@@ -101,20 +102,23 @@ class Sizer:
         order = candidate.p + 1
         k = k_guess or 64
         passing, failing = None, 0
-        for _ in range(6):
+        for _ in range(10):
             ratio, _ = self.ratio(candidate, r0, k, 0.25 * r0 * 2.0 / k)
             if ratio <= ANGULAR_SHARE:
                 passing = k if passing is None else min(passing, k)
-                guess = math.floor(k * (ratio / ANGULAR_SHARE) ** (1.0 / order) * 1.02)
             else:
                 failing = max(failing, k)
-                guess = math.ceil(k * (ratio / ANGULAR_SHARE) ** (1.0 / order) * 1.02)
-            guess = max(guess, failing + 1)
-            if passing is not None:
-                guess = min(guess, passing - 1)
-                if guess <= failing:
-                    break
-            k = max(guess, 1)
+            if passing is not None and passing - failing <= max(1, 0.03 * passing):
+                break
+            # Error goes as the width to the power p + 1: aim just inside, then bisect.
+            aim = k * (ratio / ANGULAR_SHARE) ** (1.0 / order)
+            aim = math.ceil(aim * 1.02) if ratio > ANGULAR_SHARE else math.floor(aim * 1.02)
+            if passing is None:
+                k = max(aim, failing + 1, math.ceil(1.1 * k) if ratio > ANGULAR_SHARE else 1)
+            elif failing < aim < passing and aim != k:
+                k = aim
+            else:
+                k = (failing + passing) // 2
             if k > 20000:
                 return None
         if passing is None:
@@ -222,9 +226,8 @@ def study(case, quick, out):
     best_p = min(ps, key=lambda p: memory(Candidate("acceleration", p, 0, radial)))
     # Degrees left to the series.
     n_exacts = (0, 2, 4, 8, 16, 32)
-    for p in sorted({best_p, max(5, best_p - 2), min(14, best_p + 2)}):
-        for n_exact in n_exacts:
-            memory(Candidate("acceleration", p, n_exact, radial))
+    for n_exact in n_exacts:
+        memory(Candidate("acceleration", best_p, n_exact, radial))
     best = min((c for c in results if results[c] is not None), key=memory)
     # The potential alone, its gradient the acceleration.
     for p in sorted({best.p, min(14, best.p + 2), 14}):
@@ -265,6 +268,10 @@ def main():
 
     out(f"processor: {processor()}; one thread; NumPy {np.__version__}")
     cases = {"earth": [earth_case], "moon": [lunar_case], "both": [earth_case, lunar_case]}[args.case]
+    if args.case != "moon" and not args.quick:
+        from helpers.kaula_field import kaula_model
+
+        sampling_speeds(earth_case(), kaula_model(150), out)
     for make in cases:
         started = time.perf_counter()
         sizer = study(make(), args.quick, out)
