@@ -230,7 +230,7 @@ def study(case, quick, out):
         memory(Candidate("acceleration", best_p, n_exact, radial))
     best = min((c for c in results if results[c] is not None), key=memory)
     # The potential alone, its gradient the acceleration.
-    for p in sorted({best.p, min(14, best.p + 2), 14}):
+    for p in sorted({max(5, best.p - 5), max(5, best.p - 3), best.p}):
         memory(Candidate("potential", p, best.n_exact, radial))
     # The two smallest, sized layer by layer.
     out("\nlayer by layer (each layer's cells sized at its bottom; corner: the worst corner cell's error ratio):")
