@@ -58,8 +58,8 @@ class Candidate:
         return 3 if self.fitted == "acceleration" else 1
 
     def fma_per_point(self):
-        polynomial = (2 * self.components if self.fitted == "acceleration" else 3) * (self.p + 1) ** 3
-        return polynomial
+        """The first contraction's multiply-adds for value and Jacobian: T, T′ per component, or T, T′, T″."""
+        return (2 * self.components if self.fitted == "acceleration" else 3) * (self.p + 1) ** 3
 
     def label(self):
         return f"{self.fitted[:5]} n_exact={self.n_exact} s={self.radial}"
