@@ -52,7 +52,8 @@ class ExactResidual:
         coefficients = self.alm * scale
         potential = ducc0.sht.synthesis_general(alm=coefficients[None, :], spin=0, **common)[0]
         radial = ducc0.sht.synthesis_general(alm=(coefficients * (-(self.n + 1) / r))[None, :], spin=0, **common)[0]
-        tangential = ducc0.sht.synthesis_general(alm=(coefficients / r)[None, :], spin=1, mode="DERIV1", **common)
+        tangential = ducc0.sht.synthesis_general(alm=(coefficients / r)[None, :], spin=1, mode="DERIV1",
+                                                 **common)
         self.calls += 3
         south, east = tangential
         st, ct, sp, cp = np.sin(theta), np.cos(theta), np.sin(phi), np.cos(phi)

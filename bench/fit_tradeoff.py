@@ -230,12 +230,15 @@ def study(case, quick, out):
         memory(Candidate("acceleration", best_p, n_exact, radial))
     best = min((c for c in results if results[c] is not None), key=memory)
     # The potential alone, its gradient the acceleration.
-    for p in sorted({max(5, best.p - 5), max(5, best.p - 3), best.p}):
+    # One degree past the range above shows whether the potential's trend goes on.
+    for p in sorted({max(5, best.p - 5), max(5, best.p - 3), best.p, best.p + 3}):
         memory(Candidate("potential", p, best.n_exact, radial))
-    # The two smallest, sized layer by layer.
+    # Sized layer by layer: the best of each kind, and the potential at the acceleration's best p.
     out("\nlayer by layer (each layer's cells sized at its bottom; corner: the worst corner cell's error ratio):")
-    ranked = sorted((c for c in results if results[c] is not None), key=memory)[:2]
-    for candidate in ranked:
+    reached = [c for c in results if results[c] is not None]
+    chosen = [min((c for c in reached if c.fitted == kind), key=memory) for kind in ("acceleration", "potential")]
+    chosen.append(Candidate("potential", best.p, best.n_exact, radial))
+    for candidate in dict.fromkeys(chosen):
         started = time.perf_counter()
         marched = march(sizer, candidate)
         if marched is None:
