@@ -100,7 +100,10 @@ class Sizer:
         """The fewest cells per edge and then the thickest layer meeting the tolerance at radius ``r0``."""
         tol = self.case.tolerance
         order = candidate.p + 1
-        k = k_guess or 64
+        # Start coarse: from the failing side the error follows width^(p+1) and predicts well;
+        # from the passing side a rounding floor (the potential's, differentiated over a thin
+        # cell) can hide how much wider the cells may be.
+        k = k_guess or 8
         passing, failing = None, 0
         for _ in range(10):
             ratio, _ = self.ratio(candidate, r0, k, 0.25 * r0 * 2.0 / k)
@@ -164,7 +167,7 @@ def march(sizer, candidate):
     case = sizer.case
     r, k, layers, worst_corner = case.r_min, None, [], 0.0
     while r < case.r_max - 1.0:
-        sizing = sizer.size(candidate, r, k_guess=k)
+        sizing = sizer.size(candidate, r, k_guess=None if k is None else max(4, k // 2))
         if sizing is None:
             return None
         corner, _ = sizer.ratio(candidate, r, sizing.k, sizing.thickness, corner=True)
