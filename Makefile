@@ -154,7 +154,7 @@ bench-grid: real-platform
 	$(ASSET_VENV)/bin/python bench/grid_bench.py
 
 # What a fitted field should hold: sample cells of each candidate representation
-# fitted and checked against the exact field, Earth and lunar cases (about twelve minutes).
+# fitted and checked against the exact field, Earth and lunar cases (about eight minutes).
 bench-fit-tradeoff: real-platform
 	$(ASSET_VENV)/bin/python bench/fit_tradeoff.py
 
