@@ -236,6 +236,9 @@ def study(case, quick, out):
     # One degree past the range above shows whether the potential's trend goes on.
     for p in sorted({max(5, best.p - 5), max(5, best.p - 3), best.p, best.p + 3}):
         memory(Candidate("potential", p, best.n_exact, radial))
+    # Degree 2 left to the series, for the potential: the same cells, and a lower rounding floor.
+    memory(Candidate("potential", best.p, 2, radial))
+    floor(sizer, best.p + 3, radial, out)
     # Sized layer by layer: the best of each kind, and the potential at the acceleration's best p.
     out("\nlayer by layer (each layer's cells sized at its bottom; corner: the worst corner cell's error ratio):")
     reached = [c for c in results if results[c] is not None]
@@ -254,6 +257,18 @@ def study(case, quick, out):
         out("    layers (bottom km up, k, thickness km): " + ", ".join(
             f"{(r - case.radius) / 1e3:.0f}:{s.k}:{s.thickness / 1e3:.0f}" for r, s in layers))
     return sizer
+
+
+def floor(sizer, p, radial, out):
+    """The potential's rounding floor: its errors in a small thin cell, n_exact 0 against 2."""
+    case = sizer.case
+    k = 64
+    thickness = 0.25 * case.r_min * 2.0 / k
+    out(f"\nrounding floor of the potential, p = {p}, {2.0 / k * case.r_min / 1e3:.0f} km cell, "
+        f"{thickness / 1e3:.0f} km layer at the bottom (val/t, jac/t):")
+    for n_exact in (0, 2):
+        _, error = sizer.ratio(Candidate("potential", p, n_exact, radial), case.r_min, k, thickness)
+        out(f"  n_exact {n_exact}: {error.value / case.tolerance:.4f} {error.jacobian / (1e4 * case.tolerance):.4f}")
 
 
 def processor():
