@@ -6,15 +6,16 @@ Chebyshev points of the first kind, degree p in each direction, either the three
 Cartesian components of the acceleration or the potential alone (the acceleration
 then being its gradient). Its error is measured on a denser tensor grid of check
 points that includes the cell's faces, against the exact field; the exact Jacobian
-there comes from central differences along ξ, η and s, 30 m steps, whose own error
-is at most some 1e-2 of the Jacobian tolerance (lunar case, degree 150, 20 km up).
+there comes from central differences along ξ, η and s, 10 m steps, whose own error
+is 0.015 of the Jacobian bound in the lunar case 20 km up (it goes as the step squared:
+0.10 at 30 m) and less for the Earth.
 """
 
 from dataclasses import dataclass
 
 import numpy as np
 
-STEP = 30.0  # m, the central differences' step
+STEP = 10.0  # m, the central differences' step
 
 
 @dataclass(frozen=True)

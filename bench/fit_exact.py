@@ -11,7 +11,7 @@ import numpy as np
 import ducc0
 
 # ducc0's accuracy target: residual fields are 1e-3 of GM/r² at most, so this keeps
-# the sampling error near 1e-16 of GM/r² (and 1e-10 of GM/r³ in 30 m differences).
+# the sampling error near 1e-16 of GM/r² (and below 1e-10 of GM/r³ in 10 m differences).
 EPSILON = 1e-12
 
 

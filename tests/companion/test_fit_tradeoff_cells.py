@@ -67,7 +67,7 @@ def test_smooth_field_is_fitted_to_rounding(fitted, radial, span):
     error = cell_error(ExactResidual(case, 0), cell, 9, fitted, radial)
     # A degree-3 field over a 0.05 rad cell: degree 9 leaves the sampling's rounding alone,
     # a fiftieth of the tightest tolerance measured (1e-12), differentiated for the potential;
-    # the Jacobian's floor is the reference's 30 m differences.
+    # the Jacobian's floor is the reference's 10 m differences.
     assert error.value <= 2e-14
     assert error.jacobian <= 1e-11
 
