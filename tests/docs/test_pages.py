@@ -39,11 +39,3 @@ def run_page_outside_docs(page):
     finally:
         page_blocks.DOCS = saved
 
-
-def test_the_readme_example_runs(tmp_path, monkeypatch):
-    import page_blocks
-
-    monkeypatch.chdir(tmp_path)
-    readme = page_blocks.DOCS.parent / "README.md"
-    assert [language for language, _, _ in code_blocks(readme)] == ["python"]
-    run_page_outside_docs(readme)

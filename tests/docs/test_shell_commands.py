@@ -7,7 +7,9 @@ exercised: run as written in a scratch folder laid out like a clone (its
 lines resolved by `pip install --dry-run` against the package index, with
 none of the packages asset_asrl declares and never uses among what they would
 install; make lines dry-run by `make -n` in the clone; a long-running server
-asked for its `--help`. A row may give the form it runs in (a quick run, a
+asked for its `--help`; a pytest line collected, not run, by its own
+environment where the clone has it (the docs' environment where not), so
+that the tests it names exist. A row may give the form it runs in (a quick run, a
 picture written elsewhere) where the page's own form takes minutes or
 writes into the clone.
 """
@@ -29,7 +31,7 @@ ROOT = Path(__file__).resolve().parents[2]
 UNWANTED = {"basemap", "seaborn", "intel-openmp", "pandas", "pyproj"}
 MINUTES = 600
 
-RUN, PIP, MAKE, HELP = "run", "pip", "make", "help"
+RUN, PIP, MAKE, HELP, PYTEST = "run", "pip", "make", "help", "pytest"
 # command as the page shows it (without its comment): (how, the form run if not the page's, texts its output holds)
 COMMANDS = {
     "make demo": (MAKE, None, ()),
@@ -76,6 +78,18 @@ COMMANDS = {
     # Under QEMU's Haswell: the field keeps its bits where its inputs do.
     ".venv-docs/bin/python docs/scripts/bits_across_processors.py":
         (RUN, None, ("| exact inputs | 0 |", "| math.sin/cos | 0 |", "| UniformRotation | 0 |")),
+    "make companion-from-source": (MAKE, None, ()),
+    "make bench-fit-tradeoff": (MAKE, None, ()),
+    "bash scripts/companion-from-source.sh --off .venv-asset .venv-asset-numpy1 .venv-no-asset .venv-docs":
+        (RUN, None, ()),
+    ".venv-asset/bin/python -m pytest -q tests/companion/test_icgem_loading.py": (PYTEST, None, ()),
+    '.venv-asset/bin/python -m pytest -q "tests/companion/test_stored_pickles.py::test_a_model_loads_equal_to_the_one_read_now"':
+        (PYTEST, None, ()),
+    ".venv-asset/bin/python -m pytest -q tests/companion -k pickle": (PYTEST, None, ()),
+    ".venv-asset/bin/python -m pytest -q tests/companion/test_field_map.py": (PYTEST, None, ()),
+    ".venv-docs/bin/python -m pytest -q tests/docs/test_readme.py": (PYTEST, None, ()),
+    ".venv-no-asset/bin/python -m pytest -q -m numpy_only tests/companion": (PYTEST, None, ()),
+    ".venv/bin/python -m pytest -q tests/python/test_argument_matching.py": (PYTEST, None, ()),
     "dask scheduler": (HELP, None, ("--port",)),
     "dask worker tcp://host:8786 --nworkers 2 --nthreads 1": (HELP, None, ("--nthreads",)),
 }
@@ -134,6 +148,12 @@ def test_documented_command_does_what_the_page_says(command, clone, tmp_path):
             assert brought & UNWANTED == set(), f"{command} would install {sorted(brought & UNWANTED)}"
     elif how == MAKE:
         done = shell(f"make -n {command.split()[1]}", ROOT)
+    elif how == PYTEST:
+        interpreter, arguments = command.split(" -m pytest ", 1)
+        own = ROOT / interpreter
+        python = own if own.exists() else Path(sys.executable)
+        done = shell(f"{python} -m pytest --collect-only {arguments}", ROOT)
+        assert "no tests" not in done.stdout, f"{command} names no test\n{done.stdout[-2000:]}"
     else:
         done = shell(f"{command.split()[0]} {command.split()[1]} --help", clone)
     assert done.returncode == 0, f"{command}\n{done.stdout[-2000:]}\n{done.stderr[-2000:]}"
