@@ -72,15 +72,15 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
     exact = ExactResidual(C, S, degree, order, N_EXACT)
     fitter = _LayerFitter(exact, p, tolerance, degree)
     R = model.reference_radius
-    bottom, top = r_min / R, r_max / R
-    bounds, cells_per_edge, blocks, worst = [1.0 / bottom], [], [], (0.0, 0.0)
+    s_top, top = R / r_max, r_max / R
+    bounds, cells_per_edge, blocks, worst = [R / r_min], [], [], (0.0, 0.0)
     k_guess = None
-    while bounds[-1] > 1.0 / top * (1 + 1e-12):
+    while bounds[-1] > s_top * (1 + 1e-12):
         r0 = 1.0 / bounds[-1]
         k, thickness = fitter.size(r0, top, k_guess, cells_so_far=sum(len(b) for b in blocks))
-        s_low = max(1.0 / (r0 + thickness), 1.0 / top)
-        if 1.0 / s_low > top * (1 - 1e-9):
-            s_low = 1.0 / top
+        s_low = 1.0 / (r0 + thickness)
+        if s_low < s_top * (1 + 1e-9):
+            s_low = s_top
         for _ in range(MAX_STEPS):
             coefficients = fitter.fit_layer(k, s_low, bounds[-1])
             value, jacobian = fitter.check_layer(coefficients, k, s_low, bounds[-1])
@@ -99,7 +99,9 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
         bounds.append(s_low)
         worst = (max(worst[0], value), max(worst[1], jacobian))
         if progress is not None:
-            progress(LayerReport(len(cells_per_edge) - 1, k, r0 * R, R / s_low, value, jacobian))
+            radius = {R / r_min: r_min, s_top: r_max}  # the shell's own radii, not their round trips
+            progress(LayerReport(len(cells_per_edge) - 1, k, radius.get(bounds[-2], R / bounds[-2]),
+                                 radius.get(s_low, R / s_low), value, jacobian))
         k_guess = max(1, k // 2)
     layer_cells = np.array(cells_per_edge, dtype=np.int64)
     first = np.concatenate([[0], np.cumsum(6 * layer_cells ** 2)[:-1]]).astype(np.int64)
