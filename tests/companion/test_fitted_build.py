@@ -1,17 +1,19 @@
 """Building a fitted potential: its accuracy at points it was neither fitted nor checked at, against the native
 series; its continuity across cells, layers and cube faces; deterministic bytes; and its refusals."""
 
+import sys
+
 import numpy as np
 import pytest
 
 import velmaris_harmonics as vh
 from helpers.kaula_field import kaula_model
+from velmaris_harmonics._fitted.cube_faces import point_on_face
 from velmaris_harmonics._fitted.field_file import read_field_file
 from velmaris_harmonics._fitted.field_file_writing import write_field_file
 from velmaris_harmonics._fitted.model_identity import check_model_identity
 from velmaris_harmonics._fitted.potential_fit import PotentialFit
 from velmaris_harmonics._fitted.potential_fitting import JACOBIAN_FACTOR, N_EXACT, fit_potential
-from velmaris_harmonics._fitted.cube_faces import point_on_face
 
 pytest.importorskip("ducc0")
 
@@ -142,3 +144,11 @@ def test_bad_arguments_raise_naming_the_argument(change, argument):
     r_min, r_max = arguments.pop("r_min"), arguments.pop("r_max")
     with pytest.raises(ValueError, match=rf"^{argument}\b"):
         fit_potential(model, r_min, r_max, **arguments)
+
+
+def test_without_ducc0_the_error_names_the_extra(monkeypatch):
+    """Catches a bare ModuleNotFoundError where ducc0, which samples the exact field, is missing."""
+    model = kaula_model(12)
+    monkeypatch.setitem(sys.modules, "ducc0", None)  # import ducc0 then raises ImportError
+    with pytest.raises(ImportError, match=r"pip install 'velmaris-harmonics-native\[grid\]'"):
+        fit_potential(model, model.reference_radius + 300e3, model.reference_radius + 500e3, tolerance=1e-9)
