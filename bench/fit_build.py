@@ -1,0 +1,70 @@
+"""Building a fitted potential: time, peak memory, and its errors at random points against the native series.
+
+The Earth case (EGM96's constants, Kaula's rule, degree 150, 200..2000 km, 1e-12) by default, or
+--small (degree 30, 200..1000 km, 1e-10). The errors are measured at random points of the shell,
+neither fit nor check points, against the extension's series of the full degree: the value over
+tolerance · GM/r², each Jacobian entry over 1e4 · tolerance · GM/r³.
+
+Run on the real platform:  .venv-asset/bin/python bench/fit_build.py [--small]   (make bench-fit-build)
+"""
+
+import argparse
+import platform
+import resource
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "helpers")]
+from helpers.kaula_field import kaula_model  # noqa: E402
+
+import velmaris_harmonics as vh  # noqa: E402
+from velmaris_harmonics._fitted.potential_fitting import JACOBIAN_FACTOR, N_EXACT, fit_potential  # noqa: E402
+
+
+def processor():
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return platform.processor()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--small", action="store_true")
+    parser.add_argument("--points", type=int, default=2000)
+    args = parser.parse_args()
+    degree, bottom, top, tolerance = (30, 200e3, 1000e3, 1e-10) if args.small else (150, 200e3, 2000e3, 1e-12)
+    model = kaula_model(degree)
+    R, gm = model.reference_radius, model.gm
+    print(f"degree {degree}, {bottom / 1e3:.0f}..{top / 1e3:.0f} km, tolerance {tolerance:g}; {processor()}")
+    started = time.perf_counter()
+    fit = fit_potential(model, R + bottom, R + top, tolerance=tolerance, progress=lambda report: print(
+        f"  layer {report.layer}: k {report.cells_per_edge}, {(report.bottom - R) / 1e3:.1f}.."
+        f"{(report.top - R) / 1e3:.1f} km, value {report.value:.2f}, Jacobian {report.jacobian:.2f} of the bounds",
+        flush=True))
+    seconds = time.perf_counter() - started
+    coefficients = fit.layout.coefficients
+    print(f"build {seconds:.1f} s, {len(coefficients)} cells, {coefficients.nbytes / 1e6:.1f} MB of coefficients, "
+          f"peak resident {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1e3:.0f} MB")
+
+    rng = np.random.default_rng(11)
+    d = rng.standard_normal((args.points, 3))
+    x = d / np.linalg.norm(d, axis=1)[:, None] * (R + rng.uniform(bottom, top, args.points))[:, None]
+    full, low = vh.perturbing_acceleration(model), vh.perturbing_acceleration(model, degree=N_EXACT)
+    _, gradient, hessian = fit.layout.evaluate(x / R)
+    value = jacobian = 0.0
+    for point, g, h in zip(x, gradient, hessian):
+        r = np.linalg.norm(point)
+        a = np.asarray(low.compute(point)) + gm / R ** 2 * g
+        J = np.asarray(low.jacobian(point)) + gm / R ** 3 * h
+        value = max(value, np.linalg.norm(a - full.compute(point)) / (tolerance * gm / r ** 2))
+        jacobian = max(jacobian, np.abs(J - full.jacobian(point)).max() / (JACOBIAN_FACTOR * tolerance * gm / r ** 3))
+    print(f"at {args.points} random points: value {value:.3f}, Jacobian {jacobian:.3f} of the bounds")
+
+
+if __name__ == "__main__":
+    main()
