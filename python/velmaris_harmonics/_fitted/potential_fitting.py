@@ -32,6 +32,7 @@ PROBE_SHARE = 0.5     # of the bounds, for the probe cells, so that the whole la
 MEMORY_CAP = 4 << 30  # bytes of coefficients a fit may reach
 CHECK_T = np.array([-1.0, -0.6180339887498949, 0.41421356237309515, 1.0])  # no Chebyshev node of any p
 MAX_STEPS = 24
+TRANSFORM_CHUNK = 512  # cells per Chebyshev transform
 
 
 def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: int | None = None,
@@ -105,7 +106,7 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
         k_guess = max(1, k // 2)
     layer_cells = np.array(cells_per_edge, dtype=np.int64)
     first = np.concatenate([[0], np.cumsum(6 * layer_cells ** 2)[:-1]]).astype(np.int64)
-    layout = FittedLayout(np.array(bounds), layer_cells, first, np.concatenate(blocks))
+    layout = FittedLayout(np.array(bounds), layer_cells, first, _joined(blocks))
     header = {"layout_version": LAYOUT_VERSION, "p": p, "n_exact": N_EXACT, "degree": degree,
               "order": order, "r_min": float(r_min), "r_max": float(r_max), "GM": float(model.gm),
               "R": float(R), "tolerance": tolerance,
@@ -210,7 +211,10 @@ class _LayerFitter:
             r = 1.0 / s
             values[..., c] = self.exact.potential(r, point_on_face(face, xi, eta, r)).reshape(
                 len(cells), self.p + 1, self.p + 1)
-        return values_to_coefficients(values)
+        for start in range(0, len(cells), TRANSFORM_CHUNK):  # in place: no layer-sized temporaries
+            part = slice(start, start + TRANSFORM_CHUNK)
+            values[part] = values_to_coefficients(values[part])
+        return values
 
     def check_cells(self, coefficients, cells, k, s_low, s_high):
         """Largest value and Jacobian errors over their bounds at the cells' check points."""
@@ -229,6 +233,18 @@ class _LayerFitter:
             value = max(value, float(np.max(np.sqrt(((gradient - a) ** 2).sum(axis=1)) * r ** 2)))
             jacobian = max(jacobian, float(np.max(np.abs(hessian - J)) * r ** 3))
         return value / self.tolerance, jacobian / (JACOBIAN_FACTOR * self.tolerance)
+
+
+def _joined(blocks):
+    """The layers' coefficients in one array, each block freed once copied: at most one layer more than the
+    result is held."""
+    joined = np.empty((sum(len(block) for block in blocks),) + blocks[0].shape[1:])
+    start = 0
+    while blocks:
+        block = blocks.pop(0)
+        joined[start:start + len(block)] = block
+        start += len(block)
+    return joined
 
 
 def _layer_cells(k):
