@@ -32,28 +32,43 @@ def small(tmp_path_factory):
     return model, PotentialFit.from_file(read_field_file(path)), reports, path
 
 
-def random_shell_points(model, count, seed):
+def largest_errors(model, fit, bottom, top, count, seed, degree=None, order=None):
+    """The fit's largest value and Jacobian errors over their bounds at ``count`` random points of the shell,
+    against the extension's series of the full degree and order: the exact degree-2 part plus the fit's
+    gradient and Hessian."""
     rng = np.random.default_rng(seed)
     d = rng.standard_normal((count, 3))
-    r = model.reference_radius + rng.uniform(BOTTOM, TOP, count)
-    return d / np.linalg.norm(d, axis=1)[:, None] * r[:, None]
+    x = d / np.linalg.norm(d, axis=1)[:, None] * (model.reference_radius + rng.uniform(bottom, top, count))[:, None]
+    gm, R, tolerance = model.gm, model.reference_radius, fit.header["tolerance"]
+    full = vh.perturbing_acceleration(model, degree=degree, order=order)
+    low = vh.perturbing_acceleration(model, degree=N_EXACT)
+    _, gradient, hessian = fit.layout.evaluate(x / R)
+    value = jacobian = 0.0
+    for point, g, h in zip(x, gradient, hessian):
+        r = np.linalg.norm(point)
+        a = np.asarray(low.compute(point)) + gm / R ** 2 * g
+        J = np.asarray(low.jacobian(point)) + gm / R ** 3 * h
+        value = max(value, np.linalg.norm(a - full.compute(point)) / (tolerance * gm / r ** 2))
+        jacobian = max(jacobian, np.abs(J - full.jacobian(point)).max() / (JACOBIAN_FACTOR * tolerance * gm / r ** 3))
+    return value, jacobian
 
 
 def test_fit_meets_its_tolerance_at_random_points_against_the_native_series(small):
-    """Catches a wrong chain rule, face, cell or layer lookup, or sampling: the series of the full degree (the
-    extension, not ducc0) against the exact degree-2 part plus the fit's gradient and Hessian."""
+    """Catches a wrong chain rule, face, cell or layer lookup, or sampling: points neither fitted nor checked,
+    against the series of the extension, not ducc0's."""
     model, fit, _, _ = small
-    gm, R = model.gm, model.reference_radius
-    full = vh.perturbing_acceleration(model)
-    low = vh.perturbing_acceleration(model, degree=N_EXACT)
-    x = random_shell_points(model, 300, seed=5)
-    _, gradient, hessian = fit.layout.evaluate(x / R)
-    r = np.linalg.norm(x, axis=1)
-    for point, g, h, radius in zip(x, gradient, hessian, r):
-        a = np.asarray(low.compute(point)) + gm / R ** 2 * g
-        J = np.asarray(low.jacobian(point)) + gm / R ** 3 * h
-        assert np.linalg.norm(a - full.compute(point)) <= TOLERANCE * gm / radius ** 2
-        assert np.abs(J - full.jacobian(point)).max() <= JACOBIAN_FACTOR * TOLERANCE * gm / radius ** 3
+    value, jacobian = largest_errors(model, fit, BOTTOM, TOP, 300, seed=5)
+    assert value <= 1.0 and jacobian <= 1.0
+
+
+def test_a_lower_order_is_fitted_to_that_order():
+    """Catches orders above the truncation left in the samples, or ducc0 told the wrong highest order."""
+    model = kaula_model(12)
+    fit = fit_potential(model, model.reference_radius + 300e3, model.reference_radius + 500e3, order=6,
+                        tolerance=1e-9)
+    assert fit.header["order"] == 6 and not fit.C[:, 7:].any() and not fit.S[:, 7:].any()
+    value, jacobian = largest_errors(model, fit, 300e3, 500e3, 100, seed=6, order=6)
+    assert value <= 1.0 and jacobian <= 1.0
 
 
 def test_the_file_holds_the_fit_its_model_and_what_it_reached(small):
