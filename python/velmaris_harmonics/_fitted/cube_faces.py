@@ -38,7 +38,11 @@ def point_on_face(face: np.ndarray, xi: np.ndarray, eta: np.ndarray, r: float | 
     """The points (points, 3) of gnomonic ξ, η on ``face`` at radius ``r``."""
     norm = np.asarray(r) / np.sqrt(1.0 + xi ** 2 + eta ** 2)
     local = np.stack([norm, xi * norm, eta * norm], axis=1)
-    return np.einsum("nji,nj->ni", ROTATIONS[face], local)
+    x = np.empty_like(local)
+    for f, rotation in enumerate(ROTATIONS):  # face by face: no rotation per point held
+        on_face = face == f
+        x[on_face] = local[on_face] @ rotation
+    return x
 
 
 def coordinate_derivatives(x: np.ndarray, face: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
