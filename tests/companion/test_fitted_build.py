@@ -137,7 +137,8 @@ def test_two_builds_write_the_same_bytes(tmp_path):
 def test_unreachable_tolerance_raises_saying_what_was_reached():
     """Catches a builder that returns a field worse than asked, or one that loops without end."""
     model = kaula_model(12)
-    with pytest.raises(ValueError, match=r"reached .* of the value bound .*cannot be met"):
+    with pytest.raises(ValueError, match=r"tolerance 1e-19 cannot be met at p = 14: .*; the fit reached "
+                                         r"\S+ of the value bound and \S+ of the Jacobian bound"):
         fit_potential(model, model.reference_radius + 300e3, model.reference_radius + 500e3, tolerance=1e-19)
 
 

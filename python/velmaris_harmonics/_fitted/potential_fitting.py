@@ -92,9 +92,8 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
             s_low = bounds[-1] - (bounds[-1] - s_low) / max(ratio ** (1.0 / (p + 1)) * 1.05, 1.05)
             fitter.check_memory(k, sum(len(b) for b in blocks), (value, jacobian))
         else:
-            raise ValueError(f"the fit reached {value:.3g} of the value bound and {jacobian:.3g} of the "
-                             f"Jacobian bound at {k} cells per edge, p = {p}; tolerance {tolerance:g} "
-                             f"cannot be met")
+            raise _unreachable(tolerance, p, (value, jacobian),
+                               f"layer {len(blocks)} still failed at {k} cells per edge")
         blocks.append(coefficients)
         cells_per_edge.append(k)
         bounds.append(s_low)
@@ -141,10 +140,8 @@ class _LayerFitter:
 
     def check_memory(self, k, cells_so_far, reached):
         if (cells_so_far + 6 * k * k) * self.cell_bytes > MEMORY_CAP:
-            raise ValueError(f"the fit reached {reached[0]:.3g} of the value bound and {reached[1]:.3g} of the "
-                             f"Jacobian bound; {k} cells per edge would pass the memory cap of "
-                             f"{MEMORY_CAP / 2 ** 30:g} GiB at p = {self.p}: tolerance {self.tolerance:g} "
-                             f"cannot be met")
+            raise _unreachable(self.tolerance, self.p, reached, f"{k} cells per edge would pass the memory cap "
+                               f"of {MEMORY_CAP / 2 ** 30:g} GiB")
 
     def size(self, r0, top, k_guess, cells_so_far):
         """Cells per edge and thickness (in R) for the layer whose bottom is at ``r0``."""
@@ -171,7 +168,7 @@ class _LayerFitter:
             else:
                 k = (failing + passing) // 2
         if passing is None:
-            self.check_memory(10 ** 9, 0, best)
+            raise _unreachable(self.tolerance, self.p, best, f"no cell size met it in {MAX_STEPS} trials")
         k = passing
         thickness = min(r0 * 2.0 / k, top - r0)
         chosen = None
@@ -233,6 +230,12 @@ class _LayerFitter:
             value = max(value, float(np.max(np.sqrt(((gradient - a) ** 2).sum(axis=1)) * r ** 2)))
             jacobian = max(jacobian, float(np.max(np.abs(hessian - J)) * r ** 3))
         return value / self.tolerance, jacobian / (JACOBIAN_FACTOR * self.tolerance)
+
+
+def _unreachable(tolerance, p, reached, why):
+    """The ValueError of a tolerance the fit cannot meet, with the best it reached (fractions of the bounds)."""
+    return ValueError(f"tolerance {tolerance:g} cannot be met at p = {p}: {why}; the fit reached "
+                      f"{reached[0]:.3g} of the value bound and {reached[1]:.3g} of the Jacobian bound")
 
 
 def _joined(blocks):
