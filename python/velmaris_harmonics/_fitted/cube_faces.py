@@ -17,6 +17,10 @@ ROTATIONS = np.array([
     [[0, 0, -1], [0, 1, 0], [1, 0, 0]],
 ], dtype=np.float64)
 
+# x_i = _SIGN[face, i] · (a, u, v)[_SOURCE[face, i]], the rotations being signed permutations.
+_SOURCE = np.abs(ROTATIONS).argmax(axis=1)
+_SIGN = np.take_along_axis(ROTATIONS, _SOURCE[:, None, :], axis=1)[:, 0, :]
+
 # The face of the positive and the negative side of each axis.
 _FACE_OF_AXIS = np.array([[0, 2], [1, 3], [4, 5]])
 
@@ -38,11 +42,8 @@ def point_on_face(face: np.ndarray, xi: np.ndarray, eta: np.ndarray, r: float | 
     """The points (points, 3) of gnomonic ξ, η on ``face`` at radius ``r``."""
     norm = np.asarray(r) / np.sqrt(1.0 + xi ** 2 + eta ** 2)
     local = np.stack([norm, xi * norm, eta * norm], axis=1)
-    x = np.empty_like(local)
-    for f, rotation in enumerate(ROTATIONS):  # face by face: no rotation per point held
-        on_face = face == f
-        x[on_face] = local[on_face] @ rotation
-    return x
+    # x = ROTATIONS[face].T @ (a, u, v): a signed permutation, so each x_i is one of a, u, v with a sign.
+    return np.take_along_axis(local, _SOURCE[face], axis=1) * _SIGN[face]
 
 
 def coordinate_derivatives(x: np.ndarray, face: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
