@@ -42,10 +42,13 @@ def main():
     R, gm = model.reference_radius, model.gm
     print(f"degree {degree}, {bottom / 1e3:.0f}..{top / 1e3:.0f} km, tolerance {tolerance:g}; {processor()}")
     started = time.perf_counter()
-    fit = fit_potential(model, R + bottom, R + top, tolerance=tolerance, progress=lambda report: print(
-        f"  layer {report.layer}: k {report.cells_per_edge}, {(report.bottom - R) / 1e3:.1f}.."
-        f"{(report.top - R) / 1e3:.1f} km, value {report.value:.2f}, Jacobian {report.jacobian:.2f} of the bounds",
-        flush=True))
+    def progress(report):
+        if report.done == 1.0:
+            print(f"  layer {report.layer}: k {report.cells_per_edge}, {(report.bottom - R) / 1e3:.1f}.."
+                  f"{(report.top - R) / 1e3:.1f} km, value {report.value:.2f}, Jacobian {report.jacobian:.2f} "
+                  f"of the bounds, at {time.perf_counter() - started:.1f} s", flush=True)
+
+    fit = fit_potential(model, R + bottom, R + top, tolerance=tolerance, progress=progress)
     seconds = time.perf_counter() - started
     coefficients = fit.layout.coefficients
     print(f"build {seconds:.1f} s, {len(coefficients)} cells, {coefficients.nbytes / 1e6:.1f} MB of coefficients, "

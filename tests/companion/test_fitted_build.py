@@ -13,7 +13,7 @@ from velmaris_harmonics._fitted.field_file import read_field_file
 from velmaris_harmonics._fitted.field_file_writing import write_field_file
 from velmaris_harmonics._fitted.model_identity import check_model_identity
 from velmaris_harmonics._fitted.potential_fit import PotentialFit
-from velmaris_harmonics._fitted.potential_fitting import JACOBIAN_FACTOR, N_EXACT, fit_potential
+from velmaris_harmonics._fitted.potential_fitting import CHECK_T, JACOBIAN_FACTOR, N_EXACT, fit_potential
 
 pytest.importorskip("ducc0")
 
@@ -80,9 +80,16 @@ def test_the_file_holds_the_fit_its_model_and_what_it_reached(small):
     assert header["r_min"] == model.reference_radius + BOTTOM and header["r_max"] == model.reference_radius + TOP
     assert 0 < header["max_error"]["value"] <= TOLERANCE and 0 < header["max_error"]["jacobian"] <= TOLERANCE
     check_model_identity(read_field_file(path), model, DEGREE)
-    assert [report.layer for report in reports] == list(range(len(fit.layout.layer_cells)))
-    assert reports[0].bottom == header["r_min"] and reports[-1].top == pytest.approx(header["r_max"], rel=1e-12)
-    assert all(a.top == b.bottom for a, b in zip(reports, reports[1:]))
+    passed = [report for report in reports if report.done == 1.0]
+    assert [report.layer for report in passed] == list(range(len(fit.layout.layer_cells)))
+    assert passed[0].bottom == header["r_min"] and passed[-1].top == header["r_max"]
+    assert all(a.top == b.bottom for a, b in zip(passed, passed[1:]))
+    assert all(report.value <= 1.0 and report.jacobian <= 1.0 for report in passed)
+    spheres = header["p"] + 1 + len(CHECK_T)  # sampled, then checked
+    for layer in passed:  # each sphere but the last reported before, without errors yet; a refit starts again
+        steps = [report.done for report in reports if report.layer == layer.layer and report.done < 1.0]
+        assert steps[-(spheres - 1):] == [step / spheres for step in range(1, spheres)]
+    assert all(report.value is None and report.jacobian is None for report in reports if report.done < 1.0)
     np.testing.assert_array_equal(fit.layout.layer_s[[0, -1]], model.reference_radius / np.array(
         [header["r_min"], header["r_max"]]))
 

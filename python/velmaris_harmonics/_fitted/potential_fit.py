@@ -13,18 +13,20 @@ LAYOUT_VERSION = 1
 
 @dataclass(frozen=True)
 class LayerReport:
-    """One fitted layer, as a progress callback receives it.
+    """How far the fit of one layer is, as a progress callback receives it.
 
-    ``value`` and ``jacobian`` are the layer's largest errors over the tolerance and over
-    1e4 · tolerance (relative to GM/r² and GM/r³) at its check points.
+    ``done`` is the share of the layer's sampled and checked spheres; once it is 1, ``value``
+    and ``jacobian`` are the layer's largest errors over the tolerance and over 1e4 · tolerance
+    (relative to GM/r² and GM/r³) at its check points, None before.
     """
 
     layer: int
     cells_per_edge: int
     bottom: float  # m
     top: float  # m
-    value: float
-    jacobian: float
+    done: float
+    value: float | None
+    jacobian: float | None
 
 
 @dataclass(frozen=True)

@@ -11,6 +11,7 @@ on one thread, so the same inputs give the same bits.
 
 from __future__ import annotations
 
+import dataclasses
 import math
 import operator
 from typing import Callable
@@ -53,7 +54,9 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
     p : int, optional
         The Chebyshev degree along each direction of a cell.
     progress : callable, optional
-        Called with a LayerReport after each layer is fitted and checked.
+        Called with a LayerReport as each layer's spheres are sampled and checked (``done`` below 1, no
+        errors yet) and once the layer has passed (``done`` 1, with its errors); a layer that fails is
+        refit with more cells and reported from 0 again.
 
     Returns
     -------
@@ -76,6 +79,7 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
     s_top, top = R / r_max, r_max / R
     bounds, cells_per_edge, blocks, worst = [R / r_min], [], [], (0.0, 0.0)
     k_guess = None
+    radius = {R / r_min: r_min, s_top: r_max}  # the shell's own radii, not their round trips
     while bounds[-1] > s_top * (1 + 1e-12):
         r0 = 1.0 / bounds[-1]
         k, thickness = fitter.size(r0, top, k_guess, cells_so_far=sum(len(b) for b in blocks))
@@ -83,8 +87,11 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
         if s_low < s_top * (1 + 1e-9):
             s_low = s_top
         for _ in range(MAX_STEPS):
-            coefficients = fitter.fit_layer(k, s_low, bounds[-1])
-            value, jacobian = fitter.check_layer(coefficients, k, s_low, bounds[-1])
+            report = LayerReport(len(blocks), k, radius.get(bounds[-1], R / bounds[-1]), radius.get(s_low, R / s_low),
+                                 0.0, None, None)
+            tick = _ticks(progress, report, p + 1 + len(CHECK_T))
+            coefficients = fitter.fit_layer(k, s_low, bounds[-1], tick)
+            value, jacobian = fitter.check_layer(coefficients, k, s_low, bounds[-1], tick)
             ratio = max(value, jacobian)
             if ratio <= 1.0:
                 break
@@ -99,9 +106,7 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
         bounds.append(s_low)
         worst = (max(worst[0], value), max(worst[1], jacobian))
         if progress is not None:
-            radius = {R / r_min: r_min, s_top: r_max}  # the shell's own radii, not their round trips
-            progress(LayerReport(len(cells_per_edge) - 1, k, radius.get(bounds[-2], R / bounds[-2]),
-                                 radius.get(s_low, R / s_low), value, jacobian))
+            progress(dataclasses.replace(report, done=1.0, value=value, jacobian=jacobian))
         k_guess = max(1, k // 2)
     layer_cells = np.array(cells_per_edge, dtype=np.int64)
     first = np.concatenate([[0], np.cumsum(6 * layer_cells ** 2)[:-1]]).astype(np.int64)
@@ -193,13 +198,13 @@ class _LayerFitter:
         coefficients = self.fit_cells(cells, k, s_low, s_high)
         return self.check_cells(coefficients, cells, k, s_low, s_high)
 
-    def fit_layer(self, k, s_low, s_high):
-        return self.fit_cells(_layer_cells(k), k, s_low, s_high)
+    def fit_layer(self, k, s_low, s_high, tick):
+        return self.fit_cells(_layer_cells(k), k, s_low, s_high, tick)
 
-    def check_layer(self, coefficients, k, s_low, s_high):
-        return self.check_cells(coefficients, _layer_cells(k), k, s_low, s_high)
+    def check_layer(self, coefficients, k, s_low, s_high, tick):
+        return self.check_cells(coefficients, _layer_cells(k), k, s_low, s_high, tick)
 
-    def fit_cells(self, cells, k, s_low, s_high):
+    def fit_cells(self, cells, k, s_low, s_high, tick=None):
         """Coefficients (cells, p+1, p+1, p+1) of the potential on ``cells`` (face, i, j) of a layer."""
         t = chebyshev_nodes(self.p)
         face, xi, eta = _angular_points(cells, k, t)
@@ -208,12 +213,14 @@ class _LayerFitter:
             r = 1.0 / s
             values[..., c] = self.exact.potential(r, point_on_face(face, xi, eta, r)).reshape(
                 len(cells), self.p + 1, self.p + 1)
+            if tick is not None:
+                tick()
         for start in range(0, len(cells), TRANSFORM_CHUNK):  # in place: no layer-sized temporaries
             part = slice(start, start + TRANSFORM_CHUNK)
             values[part] = values_to_coefficients(values[part])
         return values
 
-    def check_cells(self, coefficients, cells, k, s_low, s_high):
+    def check_cells(self, coefficients, cells, k, s_low, s_high, tick=None):
         """Largest value and Jacobian errors over their bounds at the cells' check points."""
         face, xi, eta = _angular_points(cells, k, CHECK_T)
         m = len(CHECK_T)
@@ -229,7 +236,23 @@ class _LayerFitter:
             _, gradient, hessian = derivatives_in_space(coefficients, index, t, scale, x, face)
             value = max(value, float(np.max(np.sqrt(((gradient - a) ** 2).sum(axis=1)) * r ** 2)))
             jacobian = max(jacobian, float(np.max(np.abs(hessian - J)) * r ** 3))
+            if tick is not None:
+                tick()
         return value / self.tolerance, jacobian / (JACOBIAN_FACTOR * self.tolerance)
+
+
+def _ticks(progress, report, steps):
+    """A callable that reports ``report`` one step of ``steps`` further each call (the last one is left to the
+    layer's own report, with its errors); None without a callback."""
+    if progress is None:
+        return None
+    count = iter(range(1, steps))
+
+    def tick():
+        step = next(count, None)
+        if step is not None:
+            progress(dataclasses.replace(report, done=step / steps))
+    return tick
 
 
 def _unreachable(tolerance, p, reached, why):
