@@ -1,11 +1,12 @@
 """Building a fitted potential: time, peak memory, and its errors at random points against the native series.
 
-The Earth case (EGM96's constants, Kaula's rule, degree 150, 200..2000 km, 1e-12) by default, or
---small (degree 30, 200..1000 km, 1e-10). The errors are measured at random points of the shell,
+--case earth (the default): EGM96's constants, Kaula's rule, degree 150, 200..2000 km, 1e-12;
+--case moon: Kaula 2.5e-4/n², lunar GM and radius, degree 150, 20..500 km, 1e-11;
+--case small: the Earth's field at degree 30, 200..1000 km, 1e-10. The errors are measured at random points of the shell,
 neither fit nor check points, against the extension's series of the full degree: the value over
 tolerance · GM/r², each Jacobian entry over 1e4 · tolerance · GM/r³.
 
-Run on the real platform:  .venv-asset/bin/python bench/fit_build.py [--small]   (make bench-fit-build)
+Run on the real platform:  .venv-asset/bin/python bench/fit_build.py [--case moon]   (make bench-fit-build)
 """
 
 import argparse
@@ -18,7 +19,8 @@ from pathlib import Path
 import numpy as np
 
 ROOT = Path(__file__).resolve().parents[1]
-sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "helpers")]
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "helpers"), str(ROOT / "bench")]
+from fit_cases import lunar_case  # noqa: E402
 from helpers.kaula_field import kaula_model  # noqa: E402
 
 import velmaris_harmonics as vh  # noqa: E402
@@ -32,13 +34,24 @@ def processor():
     return platform.processor()
 
 
+def case_of(name):
+    """The model, the shell's bottom and top altitudes (m) and the tolerance of a case."""
+    if name == "moon":
+        moon = lunar_case()
+        model = vh.GravityModel(moon.name, moon.gm, moon.radius, moon.degree, moon.degree, moon.C, moon.S)
+        return model, moon.r_min - moon.radius, moon.r_max - moon.radius, moon.tolerance
+    if name == "small":
+        return kaula_model(30), 200e3, 1000e3, 1e-10
+    return kaula_model(150), 200e3, 2000e3, 1e-12
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--small", action="store_true")
+    parser.add_argument("--case", choices=("earth", "moon", "small"), default="earth")
     parser.add_argument("--points", type=int, default=2000)
     args = parser.parse_args()
-    degree, bottom, top, tolerance = (30, 200e3, 1000e3, 1e-10) if args.small else (150, 200e3, 2000e3, 1e-12)
-    model = kaula_model(degree)
+    model, bottom, top, tolerance = case_of(args.case)
+    degree = model.max_degree
     R, gm = model.reference_radius, model.gm
     print(f"degree {degree}, {bottom / 1e3:.0f}..{top / 1e3:.0f} km, tolerance {tolerance:g}; {processor()}")
     started = time.perf_counter()
