@@ -2,8 +2,8 @@
 
 --case earth (the default): EGM96's constants, Kaula's rule, degree 150, 200..2000 km, 1e-12;
 --case moon: Kaula 2.5e-4/n², lunar GM and radius, degree 150, 20..500 km, 1e-11;
---case small: the Earth's field at degree 30, 200..1000 km, 1e-10. The errors are measured at random points of the shell,
-neither fit nor check points, against the extension's series of the full degree: the value over
+--case small: the Earth's field at degree 30, 200..20000 km, 1e-10 (three layers).
+The errors are measured at random points of the shell, neither fit nor check points, against the extension's series of the full degree: the value over
 tolerance · GM/r², each Jacobian entry over 1e4 · tolerance · GM/r³.
 
 Run on the real platform:  .venv-asset/bin/python bench/fit_build.py [--case moon]   (make bench-fit-build)
@@ -41,7 +41,7 @@ def case_of(name):
         model = vh.GravityModel(moon.name, moon.gm, moon.radius, moon.degree, moon.degree, moon.C, moon.S)
         return model, moon.r_min - moon.radius, moon.r_max - moon.radius, moon.tolerance
     if name == "small":
-        return kaula_model(30), 200e3, 1000e3, 1e-10
+        return kaula_model(30), 200e3, 20000e3, 1e-10
     return kaula_model(150), 200e3, 2000e3, 1e-12
 
 

@@ -17,7 +17,7 @@ from velmaris_harmonics._fitted.potential_fitting import CHECK_T, JACOBIAN_FACTO
 
 pytest.importorskip("ducc0")
 
-DEGREE, BOTTOM, TOP, TOLERANCE = 30, 200e3, 1000e3, 1e-10  # two layers, a few seconds
+DEGREE, BOTTOM, TOP, TOLERANCE = 30, 200e3, 20000e3, 1e-10  # three layers, a few seconds
 
 
 @pytest.fixture(scope="module")

@@ -1,6 +1,6 @@
 """Fitting the potential of a model's degrees above N_EXACT in a shell, layer by layer from the bottom up.
 
-Each layer's cells per face edge and thickness are sized on probe cells (a face's centre and
+Each layer's cells per face edge and thickness are sized on probe cells (the faces' centres and a
 corner, where gnomonic cells are largest and smallest) at the layer's bottom, where the field
 is roughest; then the whole layer is sampled (the exact residual at each cell's Chebyshev
 nodes, one synthesis per sphere of the layer's Chebyshev radii), transformed to coefficients,
@@ -34,6 +34,7 @@ MEMORY_CAP = 4 << 30  # bytes of coefficients a fit may reach
 CHECK_T = np.array([-1.0, -0.6180339887498949, 0.41421356237309515, 1.0])  # no Chebyshev node of any p
 MAX_STEPS = 24
 TRANSFORM_CHUNK = 512  # cells per Chebyshev transform
+REMNANT = 0.5  # of a layer's thickness: a shell left above it that thin is tried as part of it
 
 
 def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: int | None = None,
@@ -189,11 +190,18 @@ class _LayerFitter:
                 if chosen is not None:
                     break
                 thickness *= max(ratio ** (-1.0 / order) * 0.95, 0.3)
-        return k, chosen if chosen is not None else thickness
+        if chosen is None:
+            return k, thickness
+        if 0 < top - r0 - chosen < REMNANT * chosen and max(self.probe(k, r0, top - r0)) <= PROBE_SHARE:
+            chosen = top - r0  # rather than a thin last layer of its own
+        return k, chosen
 
     def probe(self, k, r0, thickness):
-        """Largest value and Jacobian errors over their bounds of the centre and corner cells of face 0."""
-        cells = np.array([[0, k // 2, k // 2], [0, k - 1, k - 1]])
+        """Largest value and Jacobian errors over their bounds of each face's centre cell and one corner cell.
+
+        Centre cells are a face's widest; the field's roughness differs from place to place, so all six.
+        """
+        cells = np.array([[face, k // 2, k // 2] for face in range(6)] + [[0, k - 1, k - 1]])
         s_high, s_low = 1.0 / r0, 1.0 / (r0 + thickness)
         coefficients = self.fit_cells(cells, k, s_low, s_high)
         return self.check_cells(coefficients, cells, k, s_low, s_high)
