@@ -111,6 +111,7 @@ def fit_potential(model: GravityModel, r_min: float, r_max: float, *, degree: in
         k_guess = max(1, k // 2)
     layer_cells = np.array(cells_per_edge, dtype=np.int64)
     first = np.concatenate([[0], np.cumsum(6 * layer_cells ** 2)[:-1]]).astype(np.int64)
+    del coefficients  # the last block: _joined frees each once copied
     layout = FittedLayout(np.array(bounds), layer_cells, first, _joined(blocks))
     header = {"layout_version": LAYOUT_VERSION, "p": p, "n_exact": N_EXACT, "degree": degree,
               "order": order, "r_min": float(r_min), "r_max": float(r_max), "GM": float(model.gm),
