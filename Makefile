@@ -24,7 +24,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
-        test-companion-without-asset test-dask bench bench-rotation bench-grid bench-fit-tradeoff bench-dask demo trade-study \
+        test-companion-without-asset test-dask bench bench-rotation bench-grid bench-fit-tradeoff bench-fit-build bench-dask demo trade-study \
         docs-platform docs test-docs companion-from-source clean
 
 deps:
@@ -157,6 +157,10 @@ bench-grid: real-platform
 # fitted and checked against the exact field, Earth and lunar cases (about eight minutes).
 bench-fit-tradeoff: real-platform
 	$(ASSET_VENV)/bin/python bench/fit_tradeoff.py
+
+# Building the Earth case's fitted potential: time, memory, errors at random points.
+bench-fit-build: real-platform
+	$(ASSET_VENV)/bin/python bench/fit_build.py
 
 # The trade study's solves serially and on 2 Dask workers x 1 thread, also with a worker killed.
 bench-dask: real-platform

@@ -15,6 +15,8 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from velmaris_harmonics._fitted.chebyshev import chebyshev_basis, chebyshev_nodes, chebyshev_transform
+
 STEP = 10.0  # m, the central differences' step
 
 
@@ -33,33 +35,6 @@ class CellError:
 
     value: float
     jacobian: float
-
-
-def chebyshev_nodes(p):
-    """Chebyshev points of the first kind on [-1, 1], p + 1 of them."""
-    return np.cos(np.pi * (np.arange(p + 1) + 0.5) / (p + 1))
-
-
-def chebyshev_transform(p):
-    """The matrix taking values at ``chebyshev_nodes(p)`` to Chebyshev coefficients."""
-    k = np.arange(p + 1)[:, None]
-    A = 2.0 / (p + 1) * np.cos(np.pi * k * (np.arange(p + 1) + 0.5) / (p + 1))
-    A[0] /= 2.0
-    return A
-
-
-def chebyshev_basis(p, t):
-    """T_k, T_k' and T_k'' (k = 0..p) at ``t``, shape (3, len(t), p + 1)."""
-    t = np.asarray(t, dtype=float)
-    T = np.zeros((3, t.size, p + 1))
-    T[0, :, 0] = 1.0
-    if p >= 1:
-        T[0, :, 1], T[1, :, 1] = t, 1.0
-    for k in range(1, p):
-        T[0, :, k + 1] = 2 * t * T[0, :, k] - T[0, :, k - 1]
-        T[1, :, k + 1] = 2 * T[0, :, k] + 2 * t * T[1, :, k] - T[1, :, k - 1]
-        T[2, :, k + 1] = 4 * T[1, :, k] + 2 * t * T[2, :, k] - T[2, :, k - 1]
-    return T
 
 
 class CellCoordinates:

@@ -2,19 +2,9 @@
 
 from __future__ import annotations
 
-import importlib
-from types import ModuleType
 from typing import TYPE_CHECKING
 
-EXTRA = "velmaris-harmonics-native[grid]"
-
-
-def grid_package(name: str) -> ModuleType:
-    """Import ``name`` (ducc0 or xarray), or raise ImportError naming the extra that installs it."""
-    try:
-        return importlib.import_module(name)
-    except ImportError as error:
-        raise ImportError(f"{name} is not installed; grids need it: pip install '{EXTRA}'") from error
+from .._common.extra_packages import EXTRA, grid_package  # noqa: F401  (the grid's names for them)
 
 
 class _ImportedOnFirstUse:
