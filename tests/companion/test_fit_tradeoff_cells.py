@@ -13,6 +13,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
+pytest.importorskip("ducc0")  # the bench's exact field is ducc0's synthesis, of the [grid] extra
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
 from fit_cases import ShellCase  # noqa: E402
 from fit_cells import Cell, cell_error  # noqa: E402
