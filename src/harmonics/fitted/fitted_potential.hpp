@@ -15,7 +15,7 @@
 #include "evaluation/harmonics.hpp"
 #include "evaluation/jet_readout.hpp"
 #include "fitted/cell_location.hpp"
-#include "fitted/chebyshev_jets.hpp"
+#include "fitted/chebyshev_sum.hpp"
 #include "fitted/cube_face.hpp"
 #include "fitted/fitted_cells.hpp"
 #include "fitted/local_coordinate_jets.hpp"
@@ -49,11 +49,16 @@ struct FittedPotential {
     const std::int32_t face = cube_face(position);
     const ShellCoordinates<K> q = shell_coordinates<K>(position, face, s);
     const CellLocation cell = locate_cell(cells, face, q.xi.c[0], q.eta.c[0], s);
-    const LocalCoordinates<K> t = local_coordinates(q, cell);
-    ChebyshevJets<K> chebyshev[3];
-    for (int d = 0; d < 3; ++d) chebyshev_jets(t.t[d], cells.p, chebyshev[d]);
-    return tensor_sum(cells.coefficients + cell.cell * cells.coefficients_per_cell(), cells.p,
-                      chebyshev[0], chebyshev[1], chebyshev[2]);
+    LocalCoordinates<K> t = local_coordinates(q, cell);
+    ChebyshevSeries<K> chebyshev[3];
+    for (int d = 0; d < 3; ++d) {
+      chebyshev_series(t.t[d].c[0], cells.p, chebyshev[d]);
+      t.t[d].c[0] = 0.0;  // the increment dt
+    }
+    const TaylorJet<K> local =
+        local_taylor_sum(cells.coefficients + cell.cell * cells.coefficients_per_cell(), cells.p,
+                         chebyshev[0], chebyshev[1], chebyshev[2]);
+    return compose(local, t.t);
   }
 
   // The total perturbing potential as a jet of order K: exact part plus
