@@ -17,7 +17,7 @@ import sys
 from pathlib import Path
 
 # Folder -> the folders its files may include (its own among them). The field
-# library's layers only downward: evaluation -> recursion -> jets ->
+# library's layers only downward: fitted -> evaluation -> recursion -> jets ->
 # registers. The toolkit's side sees the field library through its evaluation
 # face and its lane arrays alone, and the mirror of the toolkit's binary
 # interface (function/asset_abi) sees only the lane arrays its records hold.
@@ -25,6 +25,7 @@ REGISTERS = "harmonics/registers"
 JETS = "harmonics/jets"
 RECURSION = "harmonics/recursion"
 EVALUATION = "harmonics/evaluation"
+FITTED = "harmonics/fitted"
 ASSET_ABI = "function/asset_abi"
 FUNCTION = "function"
 MODULE = "module"
@@ -34,6 +35,7 @@ ALLOWED = {
     JETS: {JETS, REGISTERS},
     RECURSION: {RECURSION, JETS, REGISTERS},
     EVALUATION: {EVALUATION, RECURSION, JETS, REGISTERS},
+    FITTED: {FITTED, EVALUATION, RECURSION, JETS, REGISTERS},
     ASSET_ABI: {ASSET_ABI, REGISTERS},
     FUNCTION: {FUNCTION, ASSET_ABI, EVALUATION, REGISTERS},
     MODULE: {MODULE, FUNCTION, ASSET_ABI, EVALUATION},
