@@ -21,10 +21,11 @@ import numpy as np
 ROOT = Path(__file__).resolve().parents[1]
 sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "helpers"), str(ROOT / "bench")]
 from fit_cases import lunar_case  # noqa: E402
+from helpers.fitted_errors import largest_errors  # noqa: E402
 from helpers.kaula_field import kaula_model  # noqa: E402
 
 import velmaris_harmonics as vh  # noqa: E402
-from velmaris_harmonics._fitted.potential_fitting import JACOBIAN_FACTOR, N_EXACT, fit_potential  # noqa: E402
+from velmaris_harmonics._fitted.potential_fitting import fit_potential  # noqa: E402
 
 
 def processor():
@@ -52,7 +53,7 @@ def main():
     args = parser.parse_args()
     model, bottom, top, tolerance = case_of(args.case)
     degree = model.max_degree
-    R, gm = model.reference_radius, model.gm
+    R = model.reference_radius
     print(f"degree {degree}, {bottom / 1e3:.0f}..{top / 1e3:.0f} km, tolerance {tolerance:g}; {processor()}")
     started = time.perf_counter()
     def progress(report):
@@ -67,18 +68,7 @@ def main():
     print(f"build {seconds:.1f} s, {len(coefficients)} cells, {coefficients.nbytes / 1e6:.1f} MB of coefficients, "
           f"peak resident {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1e3:.0f} MB")
 
-    rng = np.random.default_rng(11)
-    d = rng.standard_normal((args.points, 3))
-    x = d / np.linalg.norm(d, axis=1)[:, None] * (R + rng.uniform(bottom, top, args.points))[:, None]
-    full, low = vh.perturbing_acceleration(model), vh.perturbing_acceleration(model, degree=N_EXACT)
-    _, gradient, hessian = fit.layout.evaluate(x / R)
-    value = jacobian = 0.0
-    for point, g, h in zip(x, gradient, hessian):
-        r = np.linalg.norm(point)
-        a = np.asarray(low.compute(point)) + gm / R ** 2 * g
-        J = np.asarray(low.jacobian(point)) + gm / R ** 3 * h
-        value = max(value, np.linalg.norm(a - full.compute(point)) / (tolerance * gm / r ** 2))
-        jacobian = max(jacobian, np.abs(J - full.jacobian(point)).max() / (JACOBIAN_FACTOR * tolerance * gm / r ** 3))
+    value, jacobian = largest_errors(model, fit, bottom, top, args.points, seed=11)
     print(f"at {args.points} random points: value {value:.3f}, Jacobian {jacobian:.3f} of the bounds")
 
 
