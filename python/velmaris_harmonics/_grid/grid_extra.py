@@ -1,10 +1,10 @@
-"""The [grid] extra's packages, imported when a grid first needs them."""
+"""xarray, imported when a grid first reads it, so that FieldGrid's annotations resolve without it."""
 
 from __future__ import annotations
 
 from typing import TYPE_CHECKING
 
-from .._common.extra_packages import EXTRA, grid_package  # noqa: F401  (the grid's names for them)
+from .._common.extra_packages import grid_package
 
 
 class _ImportedOnFirstUse:

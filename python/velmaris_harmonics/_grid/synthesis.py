@@ -16,7 +16,7 @@ from typing import Callable
 import numpy as np
 
 from .._models.model import GravityModel
-from .grid_extra import grid_package
+from .._common.extra_packages import grid_package
 from .grid_nodes import GridNodes
 
 # Rings × (degree + 1)² per call: about a tenth of a second on one core, so that progress
