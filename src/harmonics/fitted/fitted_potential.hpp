@@ -45,7 +45,13 @@ struct FittedPotential {
   // The fitted residual alone as a jet of order K, at a point inside the shell.
   template <int K>
   TaylorJet<K> residual_jet(const double* position) const {
-    const double s = inverse_radius(position);
+    return residual_jet<K>(position, inverse_radius(position));
+  }
+
+  // The same, given s = inverse_radius(position), which the caller has
+  // already taken for the shell test.
+  template <int K>
+  TaylorJet<K> residual_jet(const double* position, double s) const {
     const std::int32_t face = cube_face(position);
     const ShellCoordinates<K> q = shell_coordinates<K>(position, face, s);
     const CellLocation cell = locate_cell(cells, face, q.xi.c[0], q.eta.c[0], s);
@@ -66,11 +72,11 @@ struct FittedPotential {
   // throws std::invalid_argument, as the exact field does.
   template <int K>
   TaylorJet<K> total_jet(const double* position) const {
-    if (!inside(position)) {
+    const double s = inverse_radius(position);
+    if (!cells.inside(s)) {
       return potential_jet<K>(full.columns(), position[0], position[1], position[2]);
     }
-    return potential_jet<K>(exact.columns(), position[0], position[1], position[2]) +
-           residual_jet<K>(position);
+    return inside_jet<K>(position, s);
   }
 
   // The outputs of order 1, 2 or 3 at one point (multipliers at order 3
@@ -78,8 +84,17 @@ struct FittedPotential {
   template <int Order>
   FieldOutputs<Order, double> evaluate_point(const double* position,
                                              const double* multipliers = nullptr) const {
-    if (!inside(position)) return full.evaluate_point<Order>(position, multipliers);
-    return read_outputs<Order>(total_jet<Order>(position), multipliers);
+    const double s = inverse_radius(position);
+    if (!cells.inside(s)) return full.evaluate_point<Order>(position, multipliers);
+    return read_outputs<Order>(inside_jet<Order>(position, s), multipliers);
+  }
+
+ private:
+  // Exact part plus residual, at a point inside the shell whose s is given.
+  template <int K>
+  TaylorJet<K> inside_jet(const double* position, double s) const {
+    return potential_jet<K>(exact.columns(), position[0], position[1], position[2]) +
+           residual_jet<K>(position, s);
   }
 };
 
