@@ -11,6 +11,7 @@ from pathlib import Path
 from .._common.asset_imports import native, vf
 from .._common.errors import FittedFieldFileError
 from .._common.shown_as import shown_as
+from .._models.model import GravityModel
 from .field_file import FieldFile, read_field_file
 from .field_file_writing import copy_field_file
 from .fitted_file_check import check_fitted_file
@@ -159,6 +160,20 @@ class FittedField:
             self._file.path, self._file.offsets["coefficients"], header["p"], len(arrays["coefficients"]),
             arrays["layer_s"], arrays["layer_cells"], arrays["layer_first_cell"], header["n_exact"],
             arrays["C"], arrays["S"], self.degree, self.order)
+
+    def source_model(self) -> GravityModel:
+        """The model the field was fitted to, truncated to the fit's degree and order, as the file holds it.
+
+        Returns
+        -------
+        GravityModel
+            The model's name, GM and reference radius, and its C and S up to
+            the fit's degree (orders above the fit's are zero): the exact
+            field the fit stands for, e.g. to compare with it.
+        """
+        arrays = self._file.arrays
+        return GravityModel(self.name, self.gm, self.reference_radius, self.degree, self.order, arrays["C"],
+                            arrays["S"], source=self.path)
 
     def save(self, path: str | os.PathLike[str]) -> None:
         """Write the field's file to ``path``, whole or not at all; the field is then backed by it.
