@@ -22,18 +22,19 @@ from velmaris_harmonics._fitted.potential_fit import LayerReport
 
 @pytest.fixture
 def saved(small_fitted_field, tmp_path):
-    """A copy of the shared field, saved to a file of the test's own: (model, field, path)."""
-    model, field = small_fitted_field
+    """A copy of the shared field, saved to a file of the test's own: (field, path)."""
+    field = small_fitted_field
     copy = pickle.loads(pickle.dumps(field))
     path = tmp_path / "small.vhfield"
     copy.save(path)
-    return model, copy, path
+    return copy, path
 
 
 def test_the_field_describes_its_fit(small_fitted_field):
     """Catches a property read from the wrong header key, an error claimed above the tolerance, or memory that
     leaves out the coefficients."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     R = model.reference_radius
     assert (field.name, field.gm, field.reference_radius) == (model.name, model.gm, R)
     assert (field.degree, field.order, field.r_min, field.r_max, field.tolerance) == (12, 12, R + 300e3, R + 500e3,
@@ -48,7 +49,7 @@ def test_the_field_describes_its_fit(small_fitted_field):
 
 def test_the_coefficients_offset_is_where_the_file_holds_them(small_fitted_field):
     """Catches an offset that the extension, which maps the file itself, would read the wrong bytes at."""
-    _, field = small_fitted_field
+    field = small_fitted_field
     data = open(field.path, "rb").read()
     table = {entry["name"]: entry for entry in parsed(data)[4]["arrays"]}
     offsets = read_field_file(field.path).offsets
@@ -61,8 +62,8 @@ def test_the_coefficients_offset_is_where_the_file_holds_them(small_fitted_field
 def test_save_and_load_give_the_same_file_memory_mapped(saved, small_fitted_field):
     """Catches a save that changes bytes, a load that reads the coefficients into memory instead of mapping them,
     or a saved field still backed by its temporary file."""
-    _, field = small_fitted_field
-    _, copy, path = saved
+    field = small_fitted_field
+    copy, path = saved
     assert copy.path == str(path)
     assert path.read_bytes() == open(field.path, "rb").read()
     for verify in (True, False):
@@ -74,7 +75,7 @@ def test_save_and_load_give_the_same_file_memory_mapped(saved, small_fitted_fiel
 def test_the_temporary_file_goes_with_the_field_or_its_save(small_fitted_field, tmp_path):
     """Catches temporary files left behind: a fresh fit's folder is removed when the field is collected, and
     when it is saved elsewhere."""
-    _, field = small_fitted_field
+    field = small_fitted_field
     collected = pickle.loads(pickle.dumps(field))
     folder = os.path.dirname(collected.path)
     assert os.path.isfile(collected.path) and collected.path != field.path
@@ -90,12 +91,12 @@ def test_the_temporary_file_goes_with_the_field_or_its_save(small_fitted_field, 
 def test_a_fresh_fit_pickles_by_value_and_a_saved_one_by_path(saved, small_fitted_field):
     """Catches a fresh fit pickled by a path no other process can see, or a saved one whose coefficients travel
     through every Dask scheduler; and a pickle that outlives a change of its file."""
-    _, field = small_fitted_field
+    field = small_fitted_field
     by_value = pickle.dumps(field)
     assert len(by_value) > field.nbytes
     fresh = pickle.loads(by_value)
     assert fresh.path != field.path and open(fresh.path, "rb").read() == open(field.path, "rb").read()
-    _, copy, path = saved
+    copy, path = saved
     by_path = pickle.dumps(copy)
     assert len(by_path) < 2000 and str(path).encode() in by_path
     assert pickle.loads(by_path).path == str(path)
@@ -152,7 +153,7 @@ DAMAGE = [
 @pytest.mark.parametrize("case, damage, message", DAMAGE, ids=[case for case, _, _ in DAMAGE])
 def test_a_damaged_file_is_refused_saying_what_is_wrong(saved, case, damage, message):
     """Catches a damaged file read as a wrong field: each damage raises FittedFieldFileError naming the file."""
-    _, _, path = saved
+    _, path = saved
     path.write_bytes(damage(path.read_bytes()))
     with pytest.raises(vh.FittedFieldFileError, match=message) as caught:
         vh.load_fitted_field(path)
@@ -169,7 +170,8 @@ def test_a_fitted_field_file_of_other_arrays_is_refused(tmp_path):
 
 def test_two_fits_give_the_same_file(small_fitted_field):
     """Catches a fit or a temporary file whose bytes depend on the run: the public build is deterministic."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     again = vh.fit_field(model, field.r_min, field.r_max, tolerance=field.tolerance, progress=False)
     assert open(again.path, "rb").read() == open(field.path, "rb").read()
 
@@ -236,7 +238,7 @@ def entry_points(field, **truncation):
 def test_every_entry_point_refuses_another_truncation_naming_both(small_fitted_field, truncation):
     """Catches a fitted field evaluated as if it held a truncation it was not fitted to."""
     pytest.importorskip("distributed")
-    _, field = small_fitted_field
+    field = small_fitted_field
     for build in entry_points(field, **truncation):
         with pytest.raises(ValueError, match=r"degree \d+ and order \d+ differ from the fitted field's degree 12 "
                                              r"and order 12"):
@@ -251,6 +253,6 @@ def test_a_builder_refuses_what_is_neither_model_nor_fitted_field():
 
 def test_the_header_sizes_are_those_of_the_format(saved):
     """Catches a saved file whose preamble's file length is not its size (a copy cut short or padded)."""
-    _, _, path = saved
+    _, path = saved
     data = path.read_bytes()
     assert struct.unpack_from("<Q", data, 16)[0] == len(data)

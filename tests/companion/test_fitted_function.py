@@ -18,6 +18,7 @@ from helpers.platforms import require_asset
 require_asset()
 
 from helpers.fitted_fields import require_fitted_function, shell_points  # noqa: E402
+from helpers.kaula_field import kaula_model  # noqa: E402
 
 require_fitted_function()
 
@@ -40,7 +41,8 @@ def bounds(field, x):
 def test_values_and_jacobians_meet_the_tolerance_at_random_points(small_fitted_field):
     """Catches a native lookup, chain rule or exact part that differs from the fit: independent random points,
     against the extension's exact series, within the bounds the fit promises."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     fitted, exact = vh.perturbing_acceleration(field), vh.perturbing_acceleration(model)
     for x in shell_points(field, 300, seed=11):
         value_bound, jacobian_bound = bounds(field, x)
@@ -51,7 +53,8 @@ def test_values_and_jacobians_meet_the_tolerance_at_random_points(small_fitted_f
 def test_the_extension_evaluates_the_files_polynomials(small_fitted_field):
     """Catches a native evaluation that is accurate but not the fit in the file (another cell, a transposed
     coefficient order): it equals the NumPy reading of the layout, plus the exact degrees to 2, to rounding."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     fit = PotentialFit.from_file(read_field_file(field.path))
     function = vh.nondimensional_acceleration(field)
     low = vh.nondimensional_acceleration(model, degree=N_EXACT)
@@ -72,7 +75,7 @@ def test_jacobian_and_adjoint_hessian_are_the_fitted_functions_own(small_fitted_
     """Catches derivatives of another function than the one evaluated (the exact series', or a missed chain-rule
     term): they equal central differences of the fitted function's values and Jacobian, far inside the bound
     that separates the fit from the exact field."""
-    _, field = small_fitted_field
+    field = small_fitted_field
     function = vh.nondimensional_acceleration(field)
     multipliers = np.array([0.7, -1.3, 0.4])
     step = 1e-6  # of R: the rounding of the differences, 1e-16 / step, and their h² error both near 1e-12
@@ -89,7 +92,7 @@ def test_jacobian_and_adjoint_hessian_are_the_fitted_functions_own(small_fitted_
 def test_the_function_is_continuous_across_a_cell_face(small_fitted_field):
     """Catches cells that meet badly (a shifted cell index, t off by one cell): a hair either side of a face
     between two cells of the bottom layer, value and Jacobian meet within twice their bounds."""
-    _, field = small_fitted_field
+    field = small_fitted_field
     layout = PotentialFit.from_file(read_field_file(field.path)).layout
     k = int(layout.layer_cells[0])
     edge = 2.0 / k * (k // 2) - 1.0  # ξ of a face between cells on face 0, the +x face
@@ -107,7 +110,8 @@ def test_the_function_is_continuous_across_a_cell_face(small_fitted_field):
 
 def test_outside_the_shell_the_function_is_the_exact_series_to_the_bit(small_fitted_field):
     """Catches a fit used where it was not made, or an exact path that differs from acceleration_function."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     fitted = vh.nondimensional_acceleration(field)
     exact = vh.nondimensional_acceleration(model)
     R = field.reference_radius
@@ -121,7 +125,8 @@ def test_outside_the_shell_the_function_is_the_exact_series_to_the_bit(small_fit
 def test_units_and_the_central_term_are_the_models(small_fitted_field):
     """Catches GM or the reference radius of a fitted field taken wrongly: km and s with the central term, and
     the deprecated total_acceleration, against the exact model's functions."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     x = shell_points(field, 5, seed=16)
     fitted = vh.perturbing_acceleration(field, length_unit=KM, central=True)
     exact = vh.perturbing_acceleration(model, length_unit=KM, central=True)
@@ -138,7 +143,8 @@ def test_units_and_the_central_term_are_the_models(small_fitted_field):
 def test_inertial_acceleration_turns_the_fitted_field_with_every_rotation(small_fitted_field, epoch, kind):
     """Catches a rotation kind whose expression does not carry a fitted field: inertial points whose body-fixed
     image lies in the shell, against the exact model's inertial function."""
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     rotation = {"fixed": vh.FixedRotation(), "uniform": vh.UniformRotation(7.292115e-5, 0.3, 0.2, 1.3),
                 "iau moon": vh.IAURotation.moon(epoch),
                 "spice": vh.SpiceRotation("ITRF93", "J2000", epoch, epoch + 86400.0)}[kind]
@@ -156,7 +162,8 @@ def test_the_map_draws_the_fitted_functions_values(small_fitted_field, from_degr
     """Catches a map of a fitted field that is not its field (another radius, the exact degree-2 part left in
     for from_degree 3): the radial component at the nodes against the exact model's grid."""
     pytest.importorskip("ducc0")
-    model, field = small_fitted_field
+    field = small_fitted_field
+    model = kaula_model(field.degree)
     altitude = field.r_min - field.reference_radius + 50e3
     longitudes, latitudes, radial = fitted_radial(field, altitude, 30.0, from_degree=from_degree)
     grid = vh.acceleration_grid(model, altitude, 30.0, from_degree=from_degree)
@@ -171,7 +178,7 @@ def test_the_map_command_draws_a_saved_fitted_field(small_fitted_field, tmp_path
     """Catches a command line that takes a fitted field's file for a model file, or maps another degree."""
     pytest.importorskip("matplotlib")
     pytest.importorskip("ducc0")
-    _, field = small_fitted_field
+    field = small_fitted_field
     path = tmp_path / "field.vhfield"
     pickle.loads(pickle.dumps(field)).save(path)
     out = tmp_path / "map.png"
@@ -187,7 +194,7 @@ def test_the_map_command_draws_a_saved_fitted_field(small_fitted_field, tmp_path
 def test_the_function_outlives_its_field_and_its_temporary_file(small_fitted_field):
     """Catches a function that reads its coefficients through the field's file after the field, and with it
     the file, is gone: the extension keeps its own map."""
-    _, field = small_fitted_field
+    field = small_fitted_field
     copy = pickle.loads(pickle.dumps(field))
     folder = os.path.dirname(copy.path)
     function = vh.nondimensional_acceleration(copy)
@@ -206,7 +213,7 @@ def test_map_cases_sends_a_saved_field_by_path_and_a_fresh_one_by_value(small_fi
     from helpers.dask_solves import evaluate
     from velmaris_harmonics.dask import map_cases
 
-    _, field = small_fitted_field
+    field = small_fitted_field
     saved = pickle.loads(pickle.dumps(field))
     saved.save(tmp_path / "field.vhfield")
     points = list(shell_points(field, 4, seed=19))
