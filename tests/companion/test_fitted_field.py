@@ -6,7 +6,10 @@ import io
 import json
 import os
 import pickle
+import re
 import struct
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -249,6 +252,23 @@ def test_a_builder_refuses_what_is_neither_model_nor_fitted_field():
     """Catches a confusing AttributeError deep inside for, say, a path passed instead of a loaded field."""
     with pytest.raises(TypeError, match="a GravityModel or a FittedField, not of str"):
         vh.nondimensional_acceleration("egm96.vhfield")
+
+
+@pytest.mark.parametrize("file, degree, status, message", [
+    ("saved", 11, 2, "--degree 11: the fitted field .* holds degree 12"),
+    ("truncated", 12, 1, "error: .*the file is truncated"),
+])
+def test_the_map_command_refuses_another_degree_or_a_damaged_fitted_file(saved, file, degree, status, message):
+    """Catches a command line that maps a fitted field at a degree it was not fitted to, or reads a damaged
+    fitted file as a model file (whose error would speak of lines)."""
+    _, path = saved
+    if file == "truncated":
+        path.write_bytes(truncated(path.read_bytes()))
+    done = subprocess.run([sys.executable, "-m", "velmaris_harmonics", "map", str(path), "--degree", str(degree),
+                           "--altitude", "350", "--out", str(path.with_suffix(".png"))],
+                          capture_output=True, text=True, timeout=300)
+    assert done.returncode == status and re.search(message, done.stderr), done.stderr
+    assert not path.with_suffix(".png").exists()
 
 
 def test_the_header_sizes_are_those_of_the_format(saved):
