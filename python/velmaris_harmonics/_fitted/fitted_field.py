@@ -57,13 +57,6 @@ class FittedField:
         Whether the file is the field's own temporary file, in a folder of its
         own that is removed with the field (default False).
 
-    Attributes
-    ----------
-    path : str
-        The file behind the field.
-    nbytes : int
-        Bytes of the arrays the field holds (the coefficients, mostly).
-
     Examples
     --------
     >>> from importlib.resources import files
