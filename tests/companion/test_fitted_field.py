@@ -21,6 +21,7 @@ from velmaris_harmonics._fitted.field_file import read_field_file
 from velmaris_harmonics._fitted.field_file_writing import write_field_file
 from velmaris_harmonics._fitted.fit_progress import FitProgress
 from velmaris_harmonics._fitted.potential_fit import LayerReport
+from velmaris_harmonics._fitted.potential_fitting import fit_potential
 
 
 @pytest.fixture
@@ -171,12 +172,14 @@ def test_a_fitted_field_file_of_other_arrays_is_refused(tmp_path):
         vh.load_fitted_field(path)
 
 
-def test_two_fits_give_the_same_file(small_fitted_field):
-    """Catches a fit or a temporary file whose bytes depend on the run: the public build is deterministic."""
+def test_two_fits_give_the_same_file(small_fitted_field, tmp_path):
+    """Catches a fit or a temporary file whose bytes depend on the run: fit_field's file is, to the bit, the one
+    written from a second build by the builder itself."""
     field = small_fitted_field
     model = kaula_model(field.degree)
-    again = vh.fit_field(model, field.r_min, field.r_max, tolerance=field.tolerance, progress=False)
-    assert open(again.path, "rb").read() == open(field.path, "rb").read()
+    fit = fit_potential(model, field.r_min, field.r_max, tolerance=field.tolerance)
+    write_field_file(tmp_path / "again.vhfield", fit.header, fit.arrays())
+    assert (tmp_path / "again.vhfield").read_bytes() == open(field.path, "rb").read()
 
 
 def test_an_unreachable_tolerance_raises_and_leaves_no_file(tmp_path, monkeypatch):
