@@ -206,6 +206,8 @@ def test_progress_goes_to_a_callable_or_a_line_past_two_seconds(capsys):
     for progress in (None, False):
         vh.fit_field(model, R + 300e3, R + 500e3, tolerance=1e-9, progress=progress)
     assert capsys.readouterr().err == ""
+    with pytest.raises(TypeError, match="progress must be None, False or a callable, not True"):
+        vh.fit_field(model, R + 300e3, R + 500e3, tolerance=1e-9, progress=True)
 
 
 def test_fit_progress_lines_of_a_long_fit_only():

@@ -64,6 +64,8 @@ def fit_field(model: GravityModel, r_min: float, r_max: float, *, degree: int | 
         For arguments out of range (naming the argument), or a tolerance that
         cannot be met (saying what the fit reached): a field worse than asked
         is never returned.
+    TypeError
+        For a ``progress`` that is neither None, False nor a callable.
     ImportError
         Where ducc0, which samples the exact field, is not installed (the
         extra ``velmaris-harmonics-native[grid]``).
@@ -92,6 +94,8 @@ def fit_field(model: GravityModel, r_min: float, r_max: float, *, degree: int | 
     >>> field.r_min - R, field.r_max - R
     (400000.0, 600000.0)
     """
+    if not (progress is None or progress is False or callable(progress)):
+        raise TypeError(f"progress must be None, False or a callable, not {progress!r}")
     bar = FitProgress(r_min, r_max) if progress is None else None
     callback = bar if progress is None else (progress or None)
     fit = fit_potential(model, r_min, r_max, degree=degree, order=order, tolerance=tolerance, progress=callback)
