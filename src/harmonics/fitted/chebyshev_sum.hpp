@@ -54,21 +54,13 @@ namespace chebyshev_detail {
 using Register = __m256d;
 using Lanes = RegisterTraits<Register>;
 
-// Rows of the innermost contraction computed side by side: each row's sum
-// over c is its own chain of fused multiply-adds, so several in flight hide
-// the latency of one, and a row's K + 1 Taylor orders share one register.
-constexpr int rows_in_flight = 4;
-
-// sum over c of row[c] T_c(t_s), as a polynomial in dt_s in the lanes.
-template <int Rows>
-void contract_rows(const double* first_row, std::int32_t n, const LaneArray<4>* s,
-                   Register (&along_s)[Rows]) {
-  for (int r = 0; r < Rows; ++r) along_s[r] = Lanes::zero();
-  for (std::int32_t c = 0; c < n; ++c) {
-    const Register t = Lanes::load(s[c]);
-    for (int r = 0; r < Rows; ++r)
-      along_s[r] = Lanes::fmadd(Lanes::set1(first_row[r * n + c]), t, along_s[r]);
-  }
+// sum over c of row[c] T_c(t_s), as a polynomial in dt_s in the lanes, for
+// one row.
+inline Register contract_row(const double* row, std::int32_t n, const LaneArray<4>* s) {
+  Register sum = Lanes::zero();
+  for (std::int32_t c = 0; c < n; ++c)
+    sum = Lanes::fmadd(Lanes::set1(row[c]), Lanes::load(s[c]), sum);
+  return sum;
 }
 
 }  // namespace chebyshev_detail
@@ -82,7 +74,6 @@ TaylorJet<K> local_taylor_sum(const double* coefficients, std::int32_t p,
                               const ChebyshevSeries<K>& xi, const ChebyshevSeries<K>& eta,
                               const ChebyshevSeries<K>& s) {
   using namespace chebyshev_detail;
-  constexpr int R = rows_in_flight;
   const std::int32_t n = p + 1;
   TaylorJet<K> total = TaylorJet<K>::zero();
   for (std::int32_t a = 0; a < n; ++a) {
@@ -90,22 +81,32 @@ TaylorJet<K> local_taylor_sum(const double* coefficients, std::int32_t p,
     Register along_eta[K + 1];
     for (int j = 0; j <= K; ++j) along_eta[j] = Lanes::zero();
     const double* plane = coefficients + static_cast<std::int64_t>(a) * n * n;
-    const auto add_rows = [&](std::int32_t b, const Register* along_s, int rows) {
-      for (int r = 0; r < rows; ++r)
-        for (int j = 0; j <= K; ++j)
-          along_eta[j] = Lanes::fmadd(Lanes::set1(eta.T[b + r].lane[j]), along_s[r], along_eta[j]);
+    const auto add_row = [&along_eta, &eta](std::int32_t b, Register along_s) {
+      for (int j = 0; j <= K; ++j)
+        along_eta[j] = Lanes::fmadd(Lanes::set1(eta.T[b].lane[j]), along_s, along_eta[j]);
     };
     std::int32_t b = 0;
-    for (; b + R <= n; b += R) {
-      Register along_s[R];
-      contract_rows<R>(plane + static_cast<std::int64_t>(b) * n, n, s.T, along_s);
-      add_rows(b, along_s, R);
+    for (; b + 4 <= n; b += 4) {
+      // Four rows side by side: each row's sum over c is its own chain of
+      // fused multiply-adds, so four in flight hide the latency of one; a
+      // row's K + 1 Taylor orders share one register. The sums are named one
+      // by one so that they stay in registers.
+      const double* r0 = plane + static_cast<std::int64_t>(b) * n;
+      const double *r1 = r0 + n, *r2 = r1 + n, *r3 = r2 + n;
+      Register s0 = Lanes::zero(), s1 = Lanes::zero(), s2 = Lanes::zero(), s3 = Lanes::zero();
+      for (std::int32_t c = 0; c < n; ++c) {
+        const Register t = Lanes::load(s.T[c]);
+        s0 = Lanes::fmadd(Lanes::set1(r0[c]), t, s0);
+        s1 = Lanes::fmadd(Lanes::set1(r1[c]), t, s1);
+        s2 = Lanes::fmadd(Lanes::set1(r2[c]), t, s2);
+        s3 = Lanes::fmadd(Lanes::set1(r3[c]), t, s3);
+      }
+      add_row(b, s0);
+      add_row(b + 1, s1);
+      add_row(b + 2, s2);
+      add_row(b + 3, s3);
     }
-    for (; b < n; ++b) {
-      Register along_s[1];
-      contract_rows<1>(plane + static_cast<std::int64_t>(b) * n, n, s.T, along_s);
-      add_rows(b, along_s, 1);
-    }
+    for (; b < n; ++b) add_row(b, contract_row(plane + static_cast<std::int64_t>(b) * n, n, s.T));
     LaneArray<4> eta_s[K + 1];
     for (int j = 0; j <= K; ++j) Lanes::store(eta_s[j], along_eta[j]);
     for (int m = 0; m < TaylorJet<K>::size; ++m) {
