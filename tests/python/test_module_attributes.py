@@ -44,7 +44,7 @@ def test_module_has_only_its_own_attributes(imported):
     assert own == {"acceleration_function", "fitted_acceleration_function", "asset_version",
                    "__version__"}
     assert set(report["plain_dunders"]) <= set(report["dir"])
-    assert report["module_values"] == ["builtin_function_or_method", "str"]
+    assert report["module_values"] == ["builtin_function_or_method"] * 2 + ["str"]
     assert report["module_doc"].startswith("Spherical-harmonic gravity fields")
 
 
