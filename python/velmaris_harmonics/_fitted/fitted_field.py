@@ -68,6 +68,11 @@ class FittedField:
     (4, 4, 'EGM96')
     >>> field.max_error <= 1e-9 and field.max_jacobian_error <= 1e-5
     True
+    >>> import numpy as np
+    >>> x = np.array([0.0, R + 500e3, 0.0])                    # body-fixed m, inside the shell
+    >>> error = vh.perturbing_acceleration(field).compute(x) - vh.perturbing_acceleration(model).compute(x)
+    >>> bool(np.linalg.norm(error) <= 1e-9 * model.gm / (R + 500e3) ** 2)
+    True
     """
 
     def __init__(self, field_file: FieldFile, *, temporary: bool = False) -> None:
