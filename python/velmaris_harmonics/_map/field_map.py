@@ -46,13 +46,13 @@ def map_figure(model: GravityModel | FittedField, degree: int, altitude: float, 
     if isinstance(model, FittedField):
         longitudes, latitudes, radial = fitted_radial(model, altitude, step, degree=degree, from_degree=from_degree,
                                                       progress=progress)
-        what = (f"fitted from {(model.r_min - model.reference_radius) / 1000:g} to "
-                f"{(model.r_max - model.reference_radius) / 1000:g} km, ")
+        fitted = (f"\nthe field fitted from {(model.r_min - model.reference_radius) / 1000:g} to "
+                  f"{(model.r_max - model.reference_radius) / 1000:g} km to {model.tolerance:g} of GM/r²")
     else:
         grid = acceleration_grid(model, altitude, step, degree=degree, from_degree=from_degree, threads=threads,
                                  progress=progress)
         longitudes, latitudes, radial = grid.longitudes, grid.latitudes, grid.radial
-        what = ""
+        fitted = ""
     radial = radial / MGAL
     figure, axes = plt.subplots(figsize=(10, 5.2), layout="constrained")
     limit = np.abs(radial).max()
@@ -65,6 +65,6 @@ def map_figure(model: GravityModel | FittedField, degree: int, altitude: float, 
     axes.set_yticks(np.arange(-90, 91, 30))
     axes.set_aspect("equal")
     degrees = f"to degree {degree}" if from_degree == 2 else f"degrees {from_degree} to {degree}"
-    axes.set_title(f"{model.name} {degrees}, {what}{altitude / 1000:g} km above the "
-                   f"reference radius {model.reference_radius / 1000:g} km")
+    axes.set_title(f"{model.name} {degrees}, {altitude / 1000:g} km above the "
+                   f"reference radius {model.reference_radius / 1000:g} km{fitted}")
     return figure
