@@ -19,13 +19,10 @@ using velmaris::LaneArray;
 using velmaris_test::allocation_counting_available;
 using velmaris_test::allocations_during;
 
-TEST(HeapAllocation, DenseEvaluationsTakeNothing) {
-  if (!allocation_counting_available) GTEST_SKIP() << "the sanitizer replaces the allocator";
-  Rng rng(611);
-  const Models models = make_models(random_field(rng, 20, 20));
-  const DenseConcept& dense = models.dense();
-
-  const Eigen::Vector3d x = {0.7, 1.4, -0.9}, lambda = {1.5, 0.25, -2.0};
+// Each one-point and four-lane operation at x (lane l at x scaled by
+// 1 + 0.1 l), counted on its own.
+void expect_dense_operations_take_nothing(const DenseConcept& dense, const Eigen::Vector3d& x) {
+  const Eigen::Vector3d lambda = {1.5, 0.25, -2.0};
   Eigen::Vector3d fx, g;
   Eigen::Matrix3d J, H;
   const MatrixView Jv{J.data(), 3, 3, 3}, Hv{H.data(), 3, 3, 3};
@@ -33,7 +30,7 @@ TEST(HeapAllocation, DenseEvaluationsTakeNothing) {
   std::array<LaneArray<4>, 9> Jl, Hl;
   for (int l = 0; l < 4; ++l)
     for (int k = 0; k < 3; ++k) {
-      xl[k].lane[l] = x[k] - 0.3 * l;
+      xl[k].lane[l] = x[k] * (1.0 + 0.1 * l);
       ll[k].lane[l] = lambda[k] + l;
     }
   const LaneMatrixView Jlv{Jl.data(), 3, 3, 3}, Hlv{Hl.data(), 3, 3, 3};
@@ -55,6 +52,13 @@ TEST(HeapAllocation, DenseEvaluationsTakeNothing) {
                                             {ll.data()});
             }),
             0);
+}
+
+TEST(HeapAllocation, DenseEvaluationsTakeNothing) {
+  if (!allocation_counting_available) GTEST_SKIP() << "the sanitizer replaces the allocator";
+  Rng rng(611);
+  const Models models = make_models(random_field(rng, 20, 20));
+  expect_dense_operations_take_nothing(models.dense(), {0.7, 1.4, -0.9});
 }
 
 // Batches of one point, of whole groups of four and of groups with points
@@ -85,31 +89,10 @@ TEST(HeapAllocation, FittedFieldEvaluationsTakeNothing) {
   Rng rng(613);
   const FittedFile file(rng, "heap");
   const Models models = make_models(file.field());
-  const DenseConcept& dense = models.dense();
+  // One point inside the shell, one outside it.
   for (const Eigen::Vector3d& x : {Eigen::Vector3d(0.7, 1.1, -0.9), Eigen::Vector3d(2.0, 2.0, 1.0)}) {
-    const Eigen::Vector3d lambda = {1.5, 0.25, -2.0};
-    Eigen::Vector3d fx, g;
-    Eigen::Matrix3d J, H;
-    const MatrixView Jv{J.data(), 3, 3, 3}, Hv{H.data(), 3, 3, 3};
-    std::array<LaneArray<4>, 3> xl, ll, fl, gl;
-    std::array<LaneArray<4>, 9> Jl, Hl;
-    for (int l = 0; l < 4; ++l)
-      for (int k = 0; k < 3; ++k) {
-        xl[k].lane[l] = x[k] * (1.0 + 0.1 * l);
-        ll[k].lane[l] = lambda[k] + l;
-      }
-    const LaneMatrixView Jlv{Jl.data(), 3, 3, 3}, Hlv{Hl.data(), 3, 3, 3};
-    EXPECT_EQ(allocations_during([&] {
-                dense.evaluate({x.data(), 3}, {fx.data(), 3});
-                dense.evaluate_jacobian({x.data(), 3}, {fx.data(), 3}, Jv);
-                dense.evaluate_adjoints({x.data(), 3}, {fx.data(), 3}, Jv, {g.data(), 3}, Hv,
-                                        {lambda.data(), 3});
-                dense.evaluate_lanes({xl.data()}, {fl.data()});
-                dense.evaluate_jacobian_lanes({xl.data()}, {fl.data()}, Jlv);
-                dense.evaluate_adjoints_lanes({xl.data()}, {fl.data()}, Jlv, {gl.data()}, Hlv,
-                                              {ll.data()});
-              }),
-              0);
+    SCOPED_TRACE(::testing::Message() << "x = " << x.transpose());
+    expect_dense_operations_take_nothing(models.dense(), x);
   }
   const Batch b = make_batch(rng, {64});
   for (Op op : all_ops) {
