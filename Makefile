@@ -164,8 +164,10 @@ bench-fit-build: real-platform
 
 # Fitted fields at degrees 70, 150 and 360 and the lunar case against the exact series: memory, build,
 # speed per point and a phase solve; fields built once into build/fitted-bench (about a gigabyte and more).
+# Then ASSET's adaptive integrator over a day on the exact degree-150 field and its fits: steps and drift.
 bench-fitted: real-platform
 	$(ASSET_VENV)/bin/python bench/fitted_bench.py
+	$(ASSET_VENV)/bin/python bench/fitted_integrator_study.py
 
 # The trade study's solves serially and on 2 Dask workers x 1 thread, also with a worker killed.
 bench-dask: real-platform
