@@ -11,7 +11,10 @@ and for the lunar case (Kaula 2.5e-4/n², lunar GM and radius, degree 150,
 - speed: the exact series of the same degree over the fitted field, per call
   of compute (value), jacobian (value and Jacobian) and adjointhessian, at
   random points of the shell, all functions of a case timed interleaved in
-  one run on one thread (fitted_speed.py);
+  one run on one thread (fitted_speed.py); the second table gives the times
+  themselves, also along an orbit (points 20 s apart, 20 % of the way up the
+  shell), and those of a call that does nothing, which is the part of each
+  time that is Python's and ASSET's;
 - phase (Earth): the low-thrust phase of fitted_phase.py solved with the
   fitted field over the same solve with the exact degree-2 field (medians of
   interleaved solves), the iterations of the fitted and of the exact
@@ -29,6 +32,7 @@ Run on the real platform (make bench-fitted):
 from __future__ import annotations
 
 import argparse
+import math
 import os
 import platform
 import statistics
@@ -37,15 +41,19 @@ from pathlib import Path
 
 import numpy as np
 
+import asset_asrl.VectorFunctions as vf
+
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from fitted_builds import DEFAULT_CACHE, cached_build, model_and_shell  # noqa: E402
 from fitted_functions import exact_function, fitted_function, has_fitted_function  # noqa: E402
 from fitted_phase import SEGMENTS, LowThrustPhase  # noqa: E402
-from fitted_speed import OPERATIONS, interleaved_medians, shell_points  # noqa: E402
+from fitted_speed import OPERATIONS, interleaved_medians, orbit_points, shell_points  # noqa: E402
 
 TIGHTEST = "tightest"
 FIRST_TIGHT = 13  # 1e-13, then each tenfold tighter until the fit raises
 LAST_TIGHT = 17
+ORBIT_STEP = 20.0  # s between the points along an orbit
+CALL_ALONE = "call alone"
 
 
 def processor() -> str:
@@ -85,7 +93,7 @@ def builds_for(cache, case, degree, tolerances, notes):
 
 def speed_ratios(exact, fitted_functions, points, repetitions):
     """{label: {operation: exact seconds / fitted seconds}} and the medians themselves."""
-    functions = {"exact": exact, **fitted_functions}
+    functions = {"exact": exact, **fitted_functions, CALL_ALONE: vf.Arguments(3) * 1.0}
     medians = interleaved_medians(functions, points, repetitions, seed=5)
     ratios = {label: {operation: medians["exact", operation] / medians[label, operation]
                       for operation in OPERATIONS} for label in fitted_functions}
@@ -124,9 +132,14 @@ def case_rows(args, case, degree, tolerances, notes, details):
     path = records[0][1].path
     fitted = {label: fitted_function(record.path) for label, record in records}
     R = model.reference_radius
-    points = shell_points(r_min / R, r_max / R, args.points, seed=degree)
-    ratios, medians = speed_ratios(exact_function(path), fitted, points, args.repetitions)
-    details.append((case, degree, medians))
+    exact = exact_function(path)
+    ratios, medians = speed_ratios(exact, fitted, shell_points(r_min / R, r_max / R, args.points, seed=degree),
+                                   args.repetitions)
+    details.append((case, degree, "random in the shell", medians))
+    radius = (r_min + 0.2 * (r_max - r_min)) / R
+    step = ORBIT_STEP / math.sqrt(R ** 3 / model.gm) * radius ** -1.5
+    _, medians = speed_ratios(exact, fitted, orbit_points(radius, args.points, step), args.repetitions)
+    details.append((case, degree, f"along an orbit {(radius * R - R) / 1e3:.0f} km up", medians))
     for label in rows:
         rows[label]["speed"] = ratios[label]
     if case == "earth":
@@ -155,12 +168,12 @@ def print_table(rows):
 
 
 def print_details(details):
-    print("\nSeconds per call from Python (medians), µs:")
-    print("| field | degree | function | " + " | ".join(OPERATIONS) + " |")
-    print("|---|--:|---|" + "--:|" * len(OPERATIONS))
-    for case, degree, medians in details:
+    print("\nTime per call from Python (medians), µs:")
+    print("| field | degree | points | function | " + " | ".join(OPERATIONS) + " |")
+    print("|---|--:|---|---|" + "--:|" * len(OPERATIONS))
+    for case, degree, where, medians in details:
         for label in dict.fromkeys(label for label, _ in medians):
-            print(f"| {case} | {degree} | {label} | "
+            print(f"| {case} | {degree} | {where} | {label} | "
                   + " | ".join(f"{medians[label, o] * 1e6:.1f}" for o in OPERATIONS) + " |")
 
 

@@ -4,7 +4,8 @@ Each repetition takes every (function, operation) pair once, in a new random
 order, over the same points; the medians over the repetitions are kept, so
 that a slow spell of a shared machine falls on all pairs alike and their
 ratios hold where the absolute times do not. Each call is at a new point,
-so a fitted field's cell is rarely the one before: the cache-cold case.
+at random points of a shell a fitted field's cell is rarely the one before
+(the cache-cold case); along an orbit a few calls in a row fall in one cell.
 """
 
 from __future__ import annotations
@@ -23,6 +24,13 @@ def shell_points(r_min: float, r_max: float, count: int, seed: int) -> np.ndarra
     rng = np.random.default_rng(seed)
     d = rng.standard_normal((count, 3))
     return d / np.linalg.norm(d, axis=1)[:, None] * rng.uniform(r_min, r_max, count)[:, None]
+
+
+def orbit_points(radius: float, count: int, angle_step: float, inclination: float = np.radians(51.6)) -> np.ndarray:
+    """``count`` points ``angle_step`` (rad) apart along a circle of ``radius`` at ``inclination``."""
+    angle = np.arange(count) * angle_step
+    return radius * np.stack([np.cos(angle), np.sin(angle) * np.cos(inclination),
+                              np.sin(angle) * np.sin(inclination)], axis=1)
 
 
 def per_call(function, operation: str, points: np.ndarray) -> float:
