@@ -8,6 +8,9 @@ and for the lunar case (Kaula 2.5e-4/n², lunar GM and radius, degree 150,
 - memory: the arrays the field holds (coefficients, layout, the model's C and S);
 - build: the fit's time on one thread (the builder's), its peak resident
   size, and the largest errors it found at its check points;
+- accuracy: the largest value and Jacobian errors over their bounds at random
+  points of the shell, neither fit nor check points, the file's polynomials
+  (NumPy) against the extension's series (tests/helpers/fitted_errors.py);
 - speed: the exact series of the same degree over the fitted field, per call
   of compute (value), jacobian (value and Jacobian) and adjointhessian, at
   random points of the shell, all functions of a case timed interleaved in
@@ -38,15 +41,19 @@ import platform
 import statistics
 import sys
 from pathlib import Path
+from types import SimpleNamespace
 
 import numpy as np
 
 import asset_asrl.VectorFunctions as vf
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parent), str(Path(__file__).resolve().parents[1] / "tests")]
 from fitted_builds import DEFAULT_CACHE, cached_build, model_and_shell  # noqa: E402
 from fitted_functions import exact_function, fitted_function, has_fitted_function  # noqa: E402
 from fitted_phase import SEGMENTS, LowThrustPhase  # noqa: E402
+from helpers.fitted_errors import largest_errors  # noqa: E402
+from velmaris_harmonics._fitted.field_file import read_field_file  # noqa: E402
+from velmaris_harmonics._fitted.fitted_layout import FittedLayout  # noqa: E402
 from fitted_speed import OPERATIONS, interleaved_medians, orbit_points, shell_points  # noqa: E402
 
 TIGHTEST = "tightest"
@@ -91,6 +98,16 @@ def builds_for(cache, case, degree, tolerances, notes):
     return records
 
 
+def random_point_errors(record, model, r_min, r_max, count):
+    """The field's largest value and Jacobian errors over their bounds at ``count`` random points of the shell."""
+    opened = read_field_file(record.path, verify=False)
+    arrays = opened.arrays  # mapped, not copied
+    fit = SimpleNamespace(header=opened.header, layout=FittedLayout(
+        arrays["layer_s"], arrays["layer_cells"], arrays["layer_first_cell"], arrays["coefficients"]))
+    R = model.reference_radius
+    return largest_errors(model, fit, r_min - R, r_max - R, count, seed=29)
+
+
 def speed_ratios(exact, fitted_functions, points, repetitions):
     """{label: {operation: exact seconds / fitted seconds}} and the medians themselves."""
     functions = {"exact": exact, **fitted_functions, CALL_ALONE: vf.Arguments(3) * 1.0}
@@ -125,7 +142,9 @@ def case_rows(args, case, degree, tolerances, notes, details):
     if not records:
         return []
     model, r_min, r_max = model_and_shell(case, degree)
-    rows = {label: {"record": record} for label, record in records}
+    rows = {label: {"record": record,
+                    "accuracy": random_point_errors(record, model, r_min, r_max, args.accuracy_points)}
+            for label, record in records}
     if not has_fitted_function():
         notes.append("speed and phase not measured: this build of the extension has no fitted_acceleration_function")
         return [(case, degree, label, row) for label, row in rows.items()]
@@ -153,9 +172,9 @@ def case_rows(args, case, degree, tolerances, notes, details):
 
 def print_table(rows):
     print("| field | degree | tolerance | memory MB | build s | build peak MB | max error value / Jacobian "
-          "| value × | value+Jacobian × | +adjoint Hessian × | phase / exact deg 2 | iterations fitted / exact "
+          "| random points value / Jacobian of bound | value × | value+Jacobian × | +adjoint Hessian × | phase / exact deg 2 | iterations fitted / exact "
           "| solution difference |")
-    print("|---|--:|---|--:|--:|--:|---|--:|--:|--:|--:|---|--:|")
+    print("|---|--:|---|--:|--:|--:|---|---|--:|--:|--:|--:|---|--:|")
     for case, degree, label, row in rows:
         record = row["record"]
         speed = row.get("speed")
@@ -163,7 +182,8 @@ def print_table(rows):
         phase = row.get("phase")
         phases = (f"{phase[0]:.2f} | {phase[1]} / {phase[3]} | {phase[2]:.1e}" if phase else "– | – | –")
         print(f"| {case} | {degree} | {label} | {record.nbytes / 1e6:.1f} | {record.seconds:.1f} "
-              f"| {record.peak_mb:.0f} | {record.value_error:.1e} / {record.jacobian_error:.1e} | {speeds} "
+              f"| {record.peak_mb:.0f} | {record.value_error:.1e} / {record.jacobian_error:.1e} "
+              f"| {row['accuracy'][0]:.2f} / {row['accuracy'][1]:.2f} | {speeds} "
               f"| {phases} |")
 
 
@@ -189,6 +209,7 @@ def main():
     parser.add_argument("--points", type=int, default=200, help="points per speed measurement")
     parser.add_argument("--repetitions", type=int, default=9, help="of the speed measurement")
     parser.add_argument("--phase-repetitions", type=int, default=5)
+    parser.add_argument("--accuracy-points", type=int, default=500, help="random points of the accuracy check")
     args = parser.parse_args()
     print(f"processor: {processor()}; Python {platform.python_version()}")
     print(f"one thread; phase: LGL7, {SEGMENTS} segments, 550 km, from the two-body guess\n")

@@ -47,7 +47,8 @@ def bench_runs(tmp_path_factory):
 
 
 def test_a_row_per_tolerance_and_the_tightest_search_stops_at_a_refusal(bench_runs):
-    """Catches a search that never ends or reports a tolerance the fit refused, and rows lost or doubled."""
+    """Catches a search that never ends or reports a tolerance the fit refused, rows lost or doubled, and a
+    field measured at the wrong points or against the wrong series (its random-point errors over the bounds)."""
     out = bench_runs[0]
     assert "processor: " in out
     rows = table_rows(out, "earth")
@@ -61,20 +62,22 @@ def test_a_row_per_tolerance_and_the_tightest_search_stops_at_a_refusal(bench_ru
         assert float(memory) > 0 and float(build) > 0
         value_error = float(errors.split("/")[0])
         assert 0 < value_error <= float(row[2].split()[0])
+        value, jacobian = map(float, row[7].split("/"))  # at random points, over their bounds
+        assert value <= 1.0 and jacobian <= 1.0
 
 
 def test_builds_are_found_again_in_the_cache(bench_runs):
     """Catches a cache that rebuilds (minutes to hours at high degree) or a table that changes with it."""
     first, second, before, after = bench_runs
     assert before == after and any(name.endswith(".vhfield") for name in before)
-    assert [row[:7] for row in table_rows(first, "earth")] == [row[:7] for row in table_rows(second, "earth")]
+    assert [row[:8] for row in table_rows(first, "earth")] == [row[:8] for row in table_rows(second, "earth")]
 
 
 @pytest.mark.skipif(not hasattr(native, "fitted_acceleration_function"), reason="no native fitted field")
 def test_speed_and_phase_columns_are_measured(bench_runs):
     """Catches a column left empty or a phase that solves a different problem with the fitted field."""
     for row in table_rows(bench_runs[0], "earth"):
-        speeds, phase, iterations, difference = row[7:10], row[10], row[11], row[12]
+        speeds, phase, iterations, difference = row[8:11], row[11], row[12], row[13]
         assert all(re.fullmatch(NUMBER, cell) for cell in [*speeds, phase, difference])
         fitted, exact = map(int, iterations.split("/"))
         assert fitted == exact
