@@ -163,7 +163,8 @@ bench-fit-build: real-platform
 	$(ASSET_VENV)/bin/python bench/fit_build.py
 
 # Fitted fields at degrees 70, 150 and 360 and the lunar case against the exact series: memory, build,
-# speed per point and a phase solve; fields built once into build/fitted-bench (about a gigabyte and more).
+# speed per point and a phase solve. The first run builds the fields into build/fitted-bench (about ten
+# minutes on one core, 5 GB of files); later runs find them there.
 # Then ASSET's adaptive integrator over a day on the exact degree-150 field and its fits: steps and drift.
 bench-fitted: real-platform
 	$(ASSET_VENV)/bin/python bench/fitted_bench.py
