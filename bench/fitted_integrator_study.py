@@ -10,7 +10,9 @@ turned with the Earth at its uniform rate so that the ground track crosses
 many cells. ASSET's default integrator (DOPRI87, adaptive, absolute
 tolerance 1e-12 of the reference radius, about 6 µm) in nondimensional
 units. Steps are those accepted (the dense output's states less one); the
-final position difference is from the exact field's orbit, in metres.
+final position difference is from the exact field's orbit, in metres. The
+exact degree-2 field's row shows how many steps the smooth field needs: the
+rest is what the high degrees' roughness asks for.
 
 Run on the real platform (part of make bench-fitted):
     .venv-asset/bin/python bench/fitted_integrator_study.py [--hours 24] [--degree 150]
@@ -85,6 +87,7 @@ def main():
         sys.exit("; ".join(record.failure for record in failed))
     fields = {f"exact {args.degree}": exact_function(records[0].path)}
     fields.update({f"fitted {record.tolerance:g}": fitted_function(record.path) for record in records})
+    fields["exact 2"] = exact_function(records[0].path, degree=2)
     rate, duration = EARTH_RATE * time_unit, args.hours * 3600.0 / time_unit
     print(f"processor: {processor()}")
     print(f"{args.hours:g} h, circular, inclination {math.degrees(INCLINATION):.1f}°, DOPRI87, absolute "

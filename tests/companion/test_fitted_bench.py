@@ -90,7 +90,7 @@ def test_integrator_study_runs_its_smallest_case(tmp_path):
     out = run("fitted_integrator_study.py", "--degree", DEGREE, "--hours", 0.5, "--altitudes", 550,
               "--tolerances", "1e-12", "--cache", tmp_path, cwd=tmp_path)
     rows = table_rows(out, "550")
-    assert [row[1] for row in rows] == [f"exact {DEGREE}", "fitted 1e-12"]
+    assert [row[1] for row in rows] == [f"exact {DEGREE}", "fitted 1e-12", "exact 2"]
     steps = [int(row[2]) for row in rows]
     assert min(steps) > 0
     assert float(rows[1][5]) < 1.0  # metres after half an hour
