@@ -29,8 +29,9 @@ def run(script, *arguments, cwd):
 
 
 def table_rows(text, first):
-    """The cells of the Markdown rows whose first cell is ``first``."""
-    return [[cell.strip() for cell in line.strip("|").split("|")] for line in text.splitlines()
+    """The cells of the rows of the first Markdown table whose first cell is ``first``."""
+    table = next(block for block in text.split("\n\n") if block.startswith("| "))
+    return [[cell.strip() for cell in line.strip("|").split("|")] for line in table.splitlines()
             if line.startswith(f"| {first} |")]
 
 
