@@ -208,7 +208,7 @@ def main():
     parser.add_argument("--cache", type=Path, default=DEFAULT_CACHE, help="folder of built fields")
     parser.add_argument("--points", type=int, default=200, help="points per speed measurement")
     parser.add_argument("--repetitions", type=int, default=9, help="of the speed measurement")
-    parser.add_argument("--phase-repetitions", type=int, default=5)
+    parser.add_argument("--phase-repetitions", type=int, default=9, help="solves of each field, interleaved")
     parser.add_argument("--accuracy-points", type=int, default=500, help="random points of the accuracy check")
     args = parser.parse_args()
     print(f"processor: {processor()}; Python {platform.python_version()}")
