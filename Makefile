@@ -24,7 +24,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
-        test-companion-without-asset test-dask bench bench-rotation bench-grid bench-fit-tradeoff bench-fit-build bench-fitted bench-dask demo trade-study \
+        test-companion-without-asset test-dask bench bench-fitted-evaluation bench-rotation bench-grid bench-fit-tradeoff bench-fit-build bench-fitted bench-dask demo trade-study \
         docs-platform docs test-docs companion-from-source clean
 
 deps:
@@ -142,6 +142,12 @@ test:
 bench: build bench-rotation bench-grid bench-fitted
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+# A fitted field's one-point evaluations against the exact degree-150 series,
+# one thread, on a synthetic fit of the Earth case's layout sizes.
+bench-fitted-evaluation: build
+	$(BUILD)/bench/fitted_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true
 
 # What turning the field with the Earth costs in ASSET's dynamics and phases,
 # uniformly and as SPICE has it, and what a SPICE-tabulated rotation takes to make.

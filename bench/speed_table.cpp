@@ -59,7 +59,24 @@ constexpr const char* width_operations[] = {
     "evaluate_lanes", "evaluate_jacobian_lanes", "evaluate_adjoints_lanes", "batch_value",
     "batch_value_jacobian", "batch_value_gradient_jacobian_hessian"};
 
-// The model name the processor reports, with its family and model numbers.
+int row_rank(const Measurement& m) {
+  int rank = 0;
+  for (const char* name : row_order) {
+    if (m.operation == name) break;
+    ++rank;
+  }
+  return rank * 1000 + m.threads;
+}
+
+const Measurement* find(const std::vector<Measurement>& all, const std::string& operation,
+                        int degree, int threads) {
+  for (const Measurement& m : all)
+    if (m.operation == operation && m.degree == degree && m.threads == threads) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string processor_name() {
   std::FILE* info = std::fopen("/proc/cpuinfo", "r");
   if (!info) return "unknown processor";
@@ -82,23 +99,6 @@ std::string processor_name() {
   return name + " (family " + family + ", model " + model + ")";
 }
 
-int row_rank(const Measurement& m) {
-  int rank = 0;
-  for (const char* name : row_order) {
-    if (m.operation == name) break;
-    ++rank;
-  }
-  return rank * 1000 + m.threads;
-}
-
-const Measurement* find(const std::vector<Measurement>& all, const std::string& operation,
-                        int degree, int threads) {
-  for (const Measurement& m : all)
-    if (m.operation == operation && m.degree == degree && m.threads == threads) return &m;
-  return nullptr;
-}
-
-}  // namespace
 
 void SpeedTableReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);

@@ -32,6 +32,9 @@ class SpeedTableReporter : public benchmark::ConsoleReporter {
   std::vector<Measurement> measurements_;
 };
 
+// The model name the processor reports, with its family and model numbers.
+std::string processor_name();
+
 // The suffix of the benchmarks run with the AVX2 path forced.
 inline const std::string forced_avx2_suffix = "_forced_avx2";
 

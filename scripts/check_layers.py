@@ -19,7 +19,7 @@ from pathlib import Path
 # Folder -> the folders its files may include (its own among them). The field
 # library's layers only downward: fitted -> evaluation -> recursion -> jets ->
 # registers. The toolkit's side sees the field library through its evaluation
-# face and its lane arrays alone, and the mirror of the toolkit's binary
+# face, the fitted potential and its lane arrays alone, and the mirror of the toolkit's binary
 # interface (function/asset_abi) sees only the lane arrays its records hold.
 REGISTERS = "harmonics/registers"
 JETS = "harmonics/jets"
@@ -37,7 +37,7 @@ ALLOWED = {
     EVALUATION: {EVALUATION, RECURSION, JETS, REGISTERS},
     FITTED: {FITTED, EVALUATION, RECURSION, JETS, REGISTERS},
     ASSET_ABI: {ASSET_ABI, REGISTERS},
-    FUNCTION: {FUNCTION, ASSET_ABI, EVALUATION, REGISTERS},
+    FUNCTION: {FUNCTION, ASSET_ABI, FITTED, EVALUATION, REGISTERS},
     MODULE: {MODULE, FUNCTION, ASSET_ABI, EVALUATION},
 }
 

@@ -17,3 +17,21 @@ def acceleration_function(
     order: SupportsIndex,
     /,
 ) -> asset_asrl.VectorFunctions.VectorFunction: ...
+
+# A fitted-field file's coefficients (memory-mapped) with its small layout
+# arrays and the series the fit was made from.
+def fitted_acceleration_function(
+    path: str,
+    coefficients_offset: SupportsIndex,
+    p: SupportsIndex,
+    cell_count: SupportsIndex,
+    layer_s: numpy.typing.ArrayLike,
+    layer_cells: numpy.typing.ArrayLike,
+    layer_first_cell: numpy.typing.ArrayLike,
+    exact_degree: SupportsIndex,
+    C: numpy.typing.ArrayLike,
+    S: numpy.typing.ArrayLike,
+    degree: SupportsIndex,
+    order: SupportsIndex,
+    /,
+) -> asset_asrl.VectorFunctions.VectorFunction: ...

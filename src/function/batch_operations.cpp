@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "batch_gather.hpp"
+#include "fitted_field.hpp"
 #include "kkt_scatter.hpp"
 #include "output_copies.hpp"
 
@@ -81,15 +82,16 @@ class BatchPoints {
 };
 
 // Every point of the batch, in ascending order.
-template <class Points>
-void run_batch(const Harmonics& field, Points points, const BatchIndexRecord& record) {
+template <class Field, class Points>
+void run_batch(const Field& field, Points points, const BatchIndexRecord& record) {
   field.evaluate_points(points, 0, record.point_count);
 }
 
 }  // namespace
 
 // The values alone: order-1 evaluations.
-void batch_value(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value(const Field& field, const VectorView<const double>& X,
                  const VectorView<double>& FX, const BatchIndexRecord& record) {
   run_batch(field, BatchPoints<1, false, false>(X, {nullptr, 0}, FX, {nullptr, 0}, nullptr, record),
             record);
@@ -97,14 +99,16 @@ void batch_value(const Harmonics& field, const VectorView<const double>& X,
 
 // Values and adjoint gradients, the gradients from the Jacobians of order-2
 // evaluations.
-void batch_value_gradient(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value_gradient(const Field& field, const VectorView<const double>& X,
                           const VectorView<const double>& L, const VectorView<double>& FX,
                           const VectorView<double>& AGX, const BatchIndexRecord& record) {
   run_batch(field, BatchPoints<2, true, false>(X, L, FX, AGX, nullptr, record), record);
 }
 
 // Values, and the Jacobians of order-2 evaluations added into the KKT matrix.
-void batch_value_jacobian(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value_jacobian(const Field& field, const VectorView<const double>& X,
                           const VectorView<double>& FX, KktMatrix& kkt,
                           const VectorView<const std::int32_t>& kkt_locations,
                           const VectorView<const std::int32_t>& column_lock_index,
@@ -115,7 +119,8 @@ void batch_value_jacobian(const Harmonics& field, const VectorView<const double>
 }
 
 // Values, adjoint gradients and Jacobians, all from order-2 evaluations.
-void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value_gradient_jacobian(const Field& field, const VectorView<const double>& X,
                                    const VectorView<const double>& L,
                                    const VectorView<double>& FX, const VectorView<double>& AGX,
                                    KktMatrix& kkt,
@@ -128,8 +133,9 @@ void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<cons
 
 // Values, adjoint gradients, and Jacobians with adjoint Hessians added into
 // the KKT matrix, all from order-3 evaluations.
+template <class Field>
 void batch_value_gradient_jacobian_hessian(
-    const Harmonics& field, const VectorView<const double>& X, const VectorView<const double>& L,
+    const Field& field, const VectorView<const double>& X, const VectorView<const double>& L,
     const VectorView<double>& FX, const VectorView<double>& AGX, KktMatrix& kkt,
     const VectorView<const std::int32_t>& kkt_locations,
     const VectorView<const std::int32_t>& column_lock_index, ColumnMutexes& column_mutexes,
@@ -181,5 +187,32 @@ void fill_kkt_pattern(const VectorView<std::int32_t>& rows,
     }
   }
 }
+
+// The operations of each field type a model holds.
+#define VELMARIS_BATCH_OPERATIONS(Field)                                                      \
+  template void batch_value(const Field&, const VectorView<const double>&,                   \
+                            const VectorView<double>&, const BatchIndexRecord&);             \
+  template void batch_value_gradient(const Field&, const VectorView<const double>&,          \
+                                     const VectorView<const double>&,                        \
+                                     const VectorView<double>&, const VectorView<double>&,   \
+                                     const BatchIndexRecord&);                               \
+  template void batch_value_jacobian(                                                        \
+      const Field&, const VectorView<const double>&, const VectorView<double>&, KktMatrix&,  \
+      const VectorView<const std::int32_t>&, const VectorView<const std::int32_t>&,          \
+      ColumnMutexes&, const BatchIndexRecord&);                                              \
+  template void batch_value_gradient_jacobian(                                               \
+      const Field&, const VectorView<const double>&, const VectorView<const double>&,        \
+      const VectorView<double>&, const VectorView<double>&, KktMatrix&,                      \
+      const VectorView<const std::int32_t>&, const VectorView<const std::int32_t>&,          \
+      ColumnMutexes&, const BatchIndexRecord&);                                              \
+  template void batch_value_gradient_jacobian_hessian(                                       \
+      const Field&, const VectorView<const double>&, const VectorView<const double>&,        \
+      const VectorView<double>&, const VectorView<double>&, KktMatrix&,                      \
+      const VectorView<const std::int32_t>&, const VectorView<const std::int32_t>&,          \
+      ColumnMutexes&, const BatchIndexRecord&);
+
+VELMARIS_BATCH_OPERATIONS(Harmonics)
+VELMARIS_BATCH_OPERATIONS(FittedField)
+#undef VELMARIS_BATCH_OPERATIONS
 
 }  // namespace velmaris

@@ -1,7 +1,8 @@
 #pragma once
 // Batched solver-constraint evaluation of one field: values, adjoint
 // gradients, and Jacobian and adjoint-Hessian entries added into the solver's
-// KKT matrix under per-column locks.
+// KKT matrix under per-column locks. Written once over the field's type and
+// instantiated in batch_operations.cpp for each field a model holds.
 
 #include <cstdint>
 
@@ -19,20 +20,24 @@ constexpr std::int32_t kkt_entries_per_point(bool jacobian, bool hessian) {
   return (jacobian ? 9 : 0) | (hessian ? 6 : 0);
 }
 
-void batch_value(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value(const Field& field, const VectorView<const double>& X,
                  const VectorView<double>& FX, const BatchIndexRecord& record);
 
-void batch_value_gradient(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value_gradient(const Field& field, const VectorView<const double>& X,
                           const VectorView<const double>& L, const VectorView<double>& FX,
                           const VectorView<double>& AGX, const BatchIndexRecord& record);
 
-void batch_value_jacobian(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value_jacobian(const Field& field, const VectorView<const double>& X,
                           const VectorView<double>& FX, KktMatrix& kkt,
                           const VectorView<const std::int32_t>& kkt_locations,
                           const VectorView<const std::int32_t>& column_lock_index,
                           ColumnMutexes& column_mutexes, const BatchIndexRecord& record);
 
-void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<const double>& X,
+template <class Field>
+void batch_value_gradient_jacobian(const Field& field, const VectorView<const double>& X,
                                    const VectorView<const double>& L,
                                    const VectorView<double>& FX, const VectorView<double>& AGX,
                                    KktMatrix& kkt,
@@ -40,8 +45,9 @@ void batch_value_gradient_jacobian(const Harmonics& field, const VectorView<cons
                                    const VectorView<const std::int32_t>& column_lock_index,
                                    ColumnMutexes& column_mutexes, const BatchIndexRecord& record);
 
+template <class Field>
 void batch_value_gradient_jacobian_hessian(
-    const Harmonics& field, const VectorView<const double>& X, const VectorView<const double>& L,
+    const Field& field, const VectorView<const double>& X, const VectorView<const double>& L,
     const VectorView<double>& FX, const VectorView<double>& AGX, KktMatrix& kkt,
     const VectorView<const std::int32_t>& kkt_locations,
     const VectorView<const std::int32_t>& column_lock_index, ColumnMutexes& column_mutexes,

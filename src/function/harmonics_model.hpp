@@ -4,11 +4,14 @@
 // cloning) and the ConstraintInterface model (three interfaces, made only by
 // cloning). Each interface's operations live in one mixin below; a model is the
 // chain of its mixins over the holder of the field, joined with the merged
-// Concept of its specifications.
+// Concept of its specifications. Both are written once over the held field's
+// type: the exact series (Harmonics) or a fitted field (fitted_field.hpp),
+// each with evaluate_point<Order>, evaluate_points and held_type_name.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "asset_abi/generic_function.hpp"
 #include "batch_operations.hpp"
@@ -19,13 +22,17 @@
 
 namespace velmaris {
 
-using HarmonicsHolder = rubber_types::Holder<HeldField>;
+template <class Field>
+using FieldHolder = rubber_types::Holder<HeldFieldOf<Field>>;
+using HarmonicsHolder = FieldHolder<Harmonics>;
 using GenericFunction = ASSET::GenericFunction<-1, -1>;
 
 // Deep copies of the held field into fresh models; the out handle is replaced
 // only once the new model exists.
-void clone_to_constraint(const HeldField& held, ASSET::ConstraintInterface& out);
-void clone_to_function(const HeldField& held, ASSET::GFTE<-1, -1>& out);
+template <class Field>
+void clone_to_constraint(const HeldFieldOf<Field>& held, ASSET::ConstraintInterface& out);
+template <class Field>
+void clone_to_function(const HeldFieldOf<Field>& held, ASSET::GFTE<-1, -1>& out);
 
 template <class Next>
 struct SolverConstraintOperations : Next, virtual ASSET::SolverConstraintSpec::Concept {
@@ -84,8 +91,7 @@ template <class Next>
 struct SizableOperations : Next, virtual ASSET::SizableSpec::Concept {
   using Next::Next;
 
-  // The held type's readable name, the same on every platform.
-  std::string function_name() const override { return "struct velmaris::Harmonics"; }
+  std::string function_name() const override { return held_type_name(this->held.field); }
   std::int32_t input_size() const override { return 3; }
   std::int32_t output_size() const override { return 3; }
   bool sizable_flag() const override { return true; }
@@ -210,38 +216,61 @@ struct FunctionCloning : Next, virtual ASSET::SingleDeepCopySpec<ASSET::GFTE<-1,
 
 namespace rubber_types {
 
-template <>
-struct Model<Holder<velmaris::HeldField>, ASSET::GenericFunctionSpecs<-1, -1>> final
+template <class Field>
+struct Model<Holder<velmaris::HeldFieldOf<Field>>, ASSET::GenericFunctionSpecs<-1, -1>> final
     : velmaris::SolverConstraintOperations<velmaris::SizableOperations<
           velmaris::DenseFunctionOperations<velmaris::ConstraintCloning<
-              velmaris::FunctionCloning<Holder<velmaris::HeldField>>>>>>,
+              velmaris::FunctionCloning<Holder<velmaris::HeldFieldOf<Field>>>>>>>,
       virtual ASSET::GenericFunctionSpecs<-1, -1>::Concept {
-  explicit Model(velmaris::HeldField held) : SolverConstraintOperations(std::move(held)) {}
+  explicit Model(velmaris::HeldFieldOf<Field> held)
+      : Model::SolverConstraintOperations(std::move(held)) {}
 };
 
-template <>
-struct Model<Holder<velmaris::HeldField>, ASSET::ConstraintSpecs> final
-    : velmaris::SolverConstraintOperations<
-          velmaris::SizableOperations<velmaris::ConstraintCloning<Holder<velmaris::HeldField>>>>,
+template <class Field>
+struct Model<Holder<velmaris::HeldFieldOf<Field>>, ASSET::ConstraintSpecs> final
+    : velmaris::SolverConstraintOperations<velmaris::SizableOperations<
+          velmaris::ConstraintCloning<Holder<velmaris::HeldFieldOf<Field>>>>>,
       virtual ASSET::ConstraintSpecs::Concept {
-  explicit Model(velmaris::HeldField held) : SolverConstraintOperations(std::move(held)) {}
+  explicit Model(velmaris::HeldFieldOf<Field> held)
+      : Model::SolverConstraintOperations(std::move(held)) {}
 };
 
 }  // namespace rubber_types
 
 namespace velmaris {
 
-using GenericFunctionModel = rubber_types::Model<HarmonicsHolder, ASSET::GenericFunctionSpecs<-1, -1>>;
-using ConstraintModel = rubber_types::Model<HarmonicsHolder, ASSET::ConstraintSpecs>;
+template <class Field>
+using FunctionModelOf = rubber_types::Model<FieldHolder<Field>, ASSET::GenericFunctionSpecs<-1, -1>>;
+template <class Field>
+using ConstraintModelOf = rubber_types::Model<FieldHolder<Field>, ASSET::ConstraintSpecs>;
+using GenericFunctionModel = FunctionModelOf<Harmonics>;
+using ConstraintModel = ConstraintModelOf<Harmonics>;
 
-// A new GenericFunction model holding the field, with one use and one weak
-// reference in a single allocation.
+// A new GenericFunction model around a held field whose flag is kept (a
+// clone's), with one use and one weak reference in a single allocation.
+template <class Field>
+std::shared_ptr<GenericFunction::Concept> make_function_model(HeldFieldOf<Field> held) {
+  return std::make_shared<FunctionModelOf<Field>>(std::move(held));
+}
+// The same around a fresh holder of the exact field.
 std::shared_ptr<GenericFunction::Concept> make_function_model(Harmonics field);
-// The same around a held field whose flag is kept: a clone's.
-std::shared_ptr<GenericFunction::Concept> make_function_model(HeldField held);
 
 // The function acceleration_function returns: a model around a copy of the
 // field, attached to a GenericFunction whose setup has run.
-GenericFunction make_generic_function(const Harmonics& field);
+template <class Field>
+GenericFunction make_generic_function(const Field& field) {
+  return GenericFunction(make_function_model(HeldFieldOf<Field>(Field(field))));
+}
+
+// A clone copies the held flag with the field.
+template <class Field>
+void clone_to_constraint(const HeldFieldOf<Field>& held, ASSET::ConstraintInterface& out) {
+  out.model = std::make_shared<ConstraintModelOf<Field>>(HeldFieldOf<Field>(held));
+}
+
+template <class Field>
+void clone_to_function(const HeldFieldOf<Field>& held, ASSET::GFTE<-1, -1>& out) {
+  out.model = make_function_model(HeldFieldOf<Field>(held));
+}
 
 }  // namespace velmaris

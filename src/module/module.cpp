@@ -6,14 +6,20 @@
 
 #include <Python.h>
 
+#include <cerrno>
+#include <exception>
+
 #include <stdexcept>
 #include <string>
 
 #include <pybind11/eigen.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include "interpreter_version.hpp"
 #include "make_acceleration_function.hpp"
+#include "make_fitted_acceleration_function.hpp"
+#include "mapped_file.hpp"
 #include "module_docstrings.hpp"
 
 namespace py = pybind11;
@@ -57,6 +63,22 @@ void initialize(py::module_& m) {
   m.def("acceleration_function", &velmaris::make_acceleration_function, py::arg("C"),
         py::arg("S"), py::arg("degree"), py::arg("order"), py::pos_only(),
         velmaris::acceleration_function_docstring);
+  m.def("fitted_acceleration_function", &velmaris::make_fitted_acceleration_function,
+        py::arg("path"), py::arg("coefficients_offset"), py::arg("p"), py::arg("cell_count"),
+        py::arg("layer_s"), py::arg("layer_cells"), py::arg("layer_first_cell"),
+        py::arg("exact_degree"), py::arg("C"), py::arg("S"), py::arg("degree"), py::arg("order"),
+        py::pos_only(), velmaris::fitted_acceleration_function_docstring);
+  // A file that cannot be mapped is Python's OSError of the system's error
+  // number (FileNotFoundError for a missing file), naming the file. Local to
+  // this module, so no other module's exceptions pass through it.
+  py::register_local_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const velmaris::FileMappingError& e) {
+      errno = e.code().value();
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, e.path().c_str());
+    }
+  });
   m.attr("asset_version") = required_asset_version;
   m.attr("__version__") = VELMARIS_VERSION;
 }

@@ -33,18 +33,21 @@ def stub_tree(path):
 
 
 def test_extension_stub_follows_the_generated_signature():
-    """Same names, positional only, the same class returned; and the module
+    """Same names, positional only, the same class returned, for each function; and the module
     declares nothing the stub leaves out."""
     tree = stub_tree(EXTENSION_STUB)
-    (function,) = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
-    generated = native.acceleration_function.__doc__.splitlines()[0]
-    generated_names = re.findall(r"(\w+): ", generated)
-    assert [a.arg for a in function.args.posonlyargs] == generated_names
-    assert not function.args.args and not function.args.kwonlyargs
-    assert generated.endswith(", /) -> asset.VectorFunctions.VectorFunction")
-    assert ast.unparse(function.returns) == "asset_asrl.VectorFunctions.VectorFunction"
+    functions = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
+    assert [f.name for f in functions] == ["acceleration_function", "fitted_acceleration_function"]
+    for function in functions:
+        generated = getattr(native, function.name).__doc__.splitlines()[0]
+        generated_names = re.findall(r"(\w+): ", generated)
+        assert [a.arg for a in function.args.posonlyargs] == generated_names, function.name
+        assert not function.args.args and not function.args.kwonlyargs
+        assert generated.endswith(", /) -> asset.VectorFunctions.VectorFunction")
+        assert ast.unparse(function.returns) == "asset_asrl.VectorFunctions.VectorFunction"
     assert asset_asrl.VectorFunctions.VectorFunction.__module__ == "asset.VectorFunctions"
-    declared = {function.name} | {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
+    declared = {f.name for f in functions} | {node.target.id for node in tree.body
+                                              if isinstance(node, ast.AnnAssign)}
     assert declared == {name for name in dir(native) if not name.startswith("_")} | {"__version__"}
 
 

@@ -41,9 +41,10 @@ def test_import_succeeds_and_imports_asset(imported):
 def test_module_has_only_its_own_attributes(imported):
     report = imported["report"]
     own = set(report["dir"]) - set(report["plain_dunders"])
-    assert own == {"acceleration_function", "asset_version", "__version__"}
+    assert own == {"acceleration_function", "fitted_acceleration_function", "asset_version",
+                   "__version__"}
     assert set(report["plain_dunders"]) <= set(report["dir"])
-    assert report["module_values"] == ["builtin_function_or_method", "str"]
+    assert report["module_values"] == ["builtin_function_or_method"] * 2 + ["str"]
     assert report["module_doc"].startswith("Spherical-harmonic gravity fields")
 
 

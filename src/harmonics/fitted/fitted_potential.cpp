@@ -24,7 +24,8 @@ void check_cells(const FittedCells& c) {
     require(c.layer_s[l + 1] < c.layer_s[l], "layer bounds not strictly decreasing");
     const std::int64_t k = c.layer_cells[l];
     require(k >= 1, "a layer without cells");
-    require(c.layer_first_cell[l] >= 0 && k <= c.cell_count &&
+    // 6 k^2 <= cell_count, divided so that no product overflows.
+    require(c.layer_first_cell[l] >= 0 && k <= c.cell_count / 6 / k &&
                 c.layer_first_cell[l] <= c.cell_count - 6 * k * k,
             "a layer's cells beyond the coefficients");
   }

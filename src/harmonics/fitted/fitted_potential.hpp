@@ -89,6 +89,27 @@ struct FittedPotential {
     return read_outputs<Order>(inside_jet<Order>(position, s), multipliers);
   }
 
+  // Points first .. last - 1 of `points` at the order Points::order, as the
+  // group runner describes them (evaluation/group_runner.hpp), one at a time:
+  // each point's outputs are evaluate_point's. A rejected point ends the run
+  // once the caller's fail has seen it.
+  template <class Points>
+  void evaluate_points(Points& points, std::int32_t first, std::int32_t last) const {
+    constexpr int order = Points::order;
+    for (std::int32_t p = first; p < last; ++p) {
+      double position[3], multipliers[3];
+      points.read(p, position, multipliers);
+      FieldOutputs<order, double> outputs;
+      try {
+        outputs = evaluate_point<order>(position, order == 3 ? multipliers : nullptr);
+      } catch (...) {
+        points.fail(p);
+        throw;
+      }
+      points.write(p, outputs);
+    }
+  }
+
  private:
   // Exact part plus residual, at a point inside the shell whose s is given.
   template <int K>

@@ -58,9 +58,11 @@ struct Models {
   const DenseConcept& dense() const { return *function; }
 };
 
-inline Models make_models(const Harmonics& field, ModelKind kind = ModelKind::function) {
+// Around either field a model holds: the exact series or a fitted field.
+template <class Field>
+Models make_models(const Field& field, ModelKind kind = ModelKind::function) {
   Models m;
-  m.function = velmaris::make_function_model(field);
+  m.function = velmaris::make_function_model(velmaris::HeldFieldOf<Field>(field));
   if (kind == ModelKind::constraint) {
     m.function->clone_to_constraint(m.constraint);
     m.solver_ = m.constraint.model.get();

@@ -9,6 +9,7 @@
 
 #include "batch/batch_fixtures.hpp"
 #include "counting_allocator.hpp"
+#include "fitted_fixtures.hpp"
 
 namespace velmaris_test {
 namespace {
@@ -74,6 +75,47 @@ TEST(HeapAllocation, BatchOperationsTakeNothingPerPoint) {
         EXPECT_EQ(allocations_during([&] { run_operation(models.solver(), op, b, w); }), 0);
       }
     }
+  }
+}
+
+// A fitted field's models, inside and outside the shell: one point, four
+// lanes and batches.
+TEST(HeapAllocation, FittedFieldEvaluationsTakeNothing) {
+  if (!allocation_counting_available) GTEST_SKIP() << "the sanitizer replaces the allocator";
+  Rng rng(613);
+  const FittedFile file(rng, "heap");
+  const Models models = make_models(file.field());
+  const DenseConcept& dense = models.dense();
+  for (const Eigen::Vector3d& x : {Eigen::Vector3d(0.7, 1.1, -0.9), Eigen::Vector3d(2.0, 2.0, 1.0)}) {
+    const Eigen::Vector3d lambda = {1.5, 0.25, -2.0};
+    Eigen::Vector3d fx, g;
+    Eigen::Matrix3d J, H;
+    const MatrixView Jv{J.data(), 3, 3, 3}, Hv{H.data(), 3, 3, 3};
+    std::array<LaneArray<4>, 3> xl, ll, fl, gl;
+    std::array<LaneArray<4>, 9> Jl, Hl;
+    for (int l = 0; l < 4; ++l)
+      for (int k = 0; k < 3; ++k) {
+        xl[k].lane[l] = x[k] * (1.0 + 0.1 * l);
+        ll[k].lane[l] = lambda[k] + l;
+      }
+    const LaneMatrixView Jlv{Jl.data(), 3, 3, 3}, Hlv{Hl.data(), 3, 3, 3};
+    EXPECT_EQ(allocations_during([&] {
+                dense.evaluate({x.data(), 3}, {fx.data(), 3});
+                dense.evaluate_jacobian({x.data(), 3}, {fx.data(), 3}, Jv);
+                dense.evaluate_adjoints({x.data(), 3}, {fx.data(), 3}, Jv, {g.data(), 3}, Hv,
+                                        {lambda.data(), 3});
+                dense.evaluate_lanes({xl.data()}, {fl.data()});
+                dense.evaluate_jacobian_lanes({xl.data()}, {fl.data()}, Jlv);
+                dense.evaluate_adjoints_lanes({xl.data()}, {fl.data()}, Jlv, {gl.data()}, Hlv,
+                                              {ll.data()});
+              }),
+              0);
+  }
+  const Batch b = make_batch(rng, {64});
+  for (Op op : all_ops) {
+    SCOPED_TRACE(op_name(op));
+    Workspace w = make_workspace(models.solver(), b);
+    EXPECT_EQ(allocations_during([&] { run_operation(models.solver(), op, b, w); }), 0);
   }
 }
 
