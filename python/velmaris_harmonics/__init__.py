@@ -27,6 +27,18 @@ perturbing_acceleration
 inertial_acceleration
     R(t)ᵀ · a(R(t) x): positions inertial, the body turning by a Rotation.
 
+Fitted fields
+-------------
+fit_field
+    The field fitted inside a shell by local polynomials: at high degree,
+    far faster to evaluate; everything that takes a model takes it.
+FittedField
+    Such a field, backed by a memory-mapped file; ``save`` keeps it.
+load_fitted_field
+    A saved field, memory-mapped and checked.
+FittedFieldFileError
+    A fitted-field file that is damaged, truncated or not one.
+
 Grids
 -----
 acceleration_grid
@@ -79,12 +91,14 @@ array([-1.10080665e-05,  1.84173181e-08,  6.13931060e-08])
 
 from importlib.metadata import PackageNotFoundError, version
 
-from ._common.errors import ModelFileError
+from ._common.errors import FittedFieldFileError, ModelFileError
 from ._common.moved_modules import find_moved_modules
 from ._common.warnings import (MissingCoefficientsWarning, NumericalRangeWarning, TimeVariationWarning,
                                VelmarisHarmonicsDeprecationWarning, VelmarisHarmonicsWarning)
 from ._fields.functions import nondimensional_acceleration, perturbing_acceleration, total_acceleration
 from ._fields.inertial_functions import inertial_acceleration
+from ._fitted.field_fitting import fit_field, load_fitted_field
+from ._fitted.fitted_field import FittedField
 from ._frames.fixed_rotation import FixedRotation
 from ._frames.iau_rotation import IAURotation
 from ._frames.lunar_kernels import write_moon_pa_de421_kernels
@@ -105,6 +119,7 @@ __all__ = [
     "NUMERICAL_DEGREE_LIMIT",
     "load_icgem", "load_shadr", "load_model",
     "nondimensional_acceleration", "perturbing_acceleration", "total_acceleration",
+    "fit_field", "FittedField", "load_fitted_field", "FittedFieldFileError",
     "acceleration_grid", "FieldGrid",
     "Rotation", "FixedRotation", "UniformRotation", "IAURotation", "SpiceRotation", "inertial_acceleration",
     "write_moon_pa_de421_kernels",

@@ -1,4 +1,7 @@
-"""Command line: python -m velmaris_harmonics map MODEL --degree N --altitude H [--from-degree M] [--out map.png]."""
+"""Command line: python -m velmaris_harmonics map MODEL --degree N --altitude H [--from-degree M] [--out map.png].
+
+MODEL is a model file or a fitted-field file (``FittedField.save``), told apart by the latter's magic bytes.
+"""
 
 from __future__ import annotations
 
@@ -8,7 +11,9 @@ import os
 import sys
 
 from ._common.cores import cores
-from ._common.errors import ModelFileError
+from ._common.errors import FittedFieldFileError, ModelFileError
+from ._fitted.field_fitting import load_fitted_field
+from ._fitted.file_layout import MAGIC
 from ._grid.grid_nodes import GridNodes
 from ._map.field_map import draw_map
 from ._map.map_progress import MapProgress
@@ -20,7 +25,8 @@ def main(argv: list[str] | None = None) -> int:
     commands = parser.add_subparsers(dest="command", required=True)
     map_command = commands.add_parser(
         "map", help="PNG map of the radial perturbing acceleration over longitude and latitude")
-    map_command.add_argument("model", help="an ICGEM .gfc file or a PDS SHADR table, plain or gzip-compressed")
+    map_command.add_argument("model", help="an ICGEM .gfc file or a PDS SHADR table, plain or gzip-compressed, "
+                                           "or a fitted field's file")
     map_command.add_argument("--degree", type=int, required=True, help="highest degree to use")
     map_command.add_argument("--from-degree", type=int, default=2,
                              help="lowest degree to use (default 2); 3 leaves out J2 and shows the anomalies")
@@ -33,8 +39,14 @@ def main(argv: list[str] | None = None) -> int:
     arguments = parser.parse_args(argv)
     _check(map_command, arguments)
     try:
-        model = load_model(arguments.model, max_degree=arguments.degree)
-    except ModelFileError as error:
+        if _is_fitted_file(arguments.model):
+            model = load_fitted_field(arguments.model)
+            if arguments.degree != model.degree:
+                map_command.error(f"--degree {arguments.degree}: the fitted field {arguments.model} holds degree "
+                                  f"{model.degree}")
+        else:
+            model = load_model(arguments.model, max_degree=arguments.degree)
+    except (ModelFileError, FittedFieldFileError) as error:
         return _failed(error)
     except ValueError as error:  # a degree the file does not hold
         map_command.error(f"--degree {arguments.degree}: {error}")
@@ -80,6 +92,16 @@ def _check_radius(command, altitude_km, reference_radius):
     if altitude_km < 0:
         print(f"warning: --altitude {altitude_km:g} puts the map inside the reference sphere, where the "
               f"series need not converge; the map shows the truncated series", file=sys.stderr)
+
+
+def _is_fitted_file(path):
+    """Whether ``path`` starts as a fitted-field file does (False for what cannot be read: the model
+    loader then says why)."""
+    try:
+        with open(path, "rb") as file:
+            return file.read(len(MAGIC)) == MAGIC
+    except OSError:
+        return False
 
 
 def _failed(error):

@@ -43,7 +43,8 @@ except ImportError as error:
     raise ImportError("velmaris_harmonics.dask needs dask[distributed] "
                       "(pip install \"dask[distributed]>=2024.8.0\")", name=error.name) from error
 
-from ._fields.function_arguments import scales, truncation
+from ._fields.fitted_source import FittedSource, field_truncation
+from ._fields.function_arguments import scales
 from ._frames.rotation import Rotation, check_rotation
 from ._models.model import GravityModel
 from ._studies.case_failure import CaseFailure
@@ -54,7 +55,7 @@ __all__ = ["map_cases", "CaseFailure", "solve_threads", "set_solve_threads"]
 
 
 def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], cases: Iterable[Any],
-              model: GravityModel, rotation: Rotation | None = None, *,
+              model: GravityModel | FittedSource, rotation: Rotation | None = None, *,
               length_unit: float = 1.0, time_unit: float = 1.0, degree: int | None = None,
               order: int | None = None, central: bool = False) -> list[Any]:
     """``solve(gravity, case)`` for every case, on a Dask cluster; the results in case order.
@@ -68,8 +69,11 @@ def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], case
         It must not change ``gravity``.
     cases : iterable
         The cases, each picklable.
-    model : GravityModel
-        The field's model, sent to every worker once.
+    model : GravityModel or FittedField
+        The field's model, or a field fitted to one, sent to every worker
+        once. A saved or loaded FittedField travels by path (workers map
+        the same file, which they must see at the same path); a fresh fit
+        travels by value: save a large one first.
     rotation : Rotation, optional
         With a rotation, ``gravity`` is ``inertial_acceleration(model,
         rotation, length_unit, time_unit, degree, order, central)``
@@ -136,7 +140,7 @@ def map_cases(client: distributed.Client, solve: Callable[[Any, Any], Any], case
     if rotation is not None:
         check_rotation(rotation)
     scales(model, length_unit, time_unit)
-    degree, order = truncation(model, degree, order)
+    degree, order = field_truncation(model, degree, order)
     settings = dict(length_unit=float(length_unit), time_unit=float(time_unit),
                     degree=degree, order=order, central=bool(central))
     _check_pickles(solve, cases)

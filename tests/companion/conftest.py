@@ -43,3 +43,20 @@ def epoch(tmp_path):
     load_moon_kernel(tmp_path)
     yield spiceypy.str2et("2026 DEC 12 00:00:00 UTC")
     spiceypy.kclear()
+
+
+@pytest.fixture(scope="session")
+def small_fitted_field():
+    """A degree-12 Kaula-rule Earth, ``kaula_model(12)``, fitted from 300 to 500 km to 1e-9, built once per run.
+
+    Shared: a test that saves it (which moves its backing file) saves a copy,
+    ``pickle.loads(pickle.dumps(field))``, instead. The model is not kept
+    (tests check that nothing holds a GravityModel): ``kaula_model(12)``
+    makes it again, the same to the bit.
+    """
+    pytest.importorskip("ducc0")
+    from helpers.kaula_field import kaula_model
+
+    model = kaula_model(12)
+    R = model.reference_radius
+    return vh.fit_field(model, R + 300e3, R + 500e3, tolerance=1e-9, progress=False)

@@ -54,6 +54,18 @@ def test_sun_synchronous_node_keeps_pace_with_the_sun(tmp_path):
     assert abs(rate - 360.0 / 365.2422) < 0.05 * 360.0 / 365.2422
 
 
+def test_lunar_orbit_in_the_fitted_field_follows_the_exact_one(tmp_path):
+    # The fit meets its tolerance, and its orbit stays within a millimetre of
+    # the exact field's over half a day (a constant error of the tolerance
+    # itself would move it by about 1.5 mm).
+    out = run(ROOT / "examples" / "low_lunar_orbit.py", "--quick", "--out", ".", cwd=tmp_path)
+    fit_line = next(line for line in out.splitlines() if line.startswith("fitted 20-150 km"))
+    tolerance = float(fit_line.split(" up to ")[1].split(" in ")[0])
+    assert float(fit_line.split("max_error ")[1]) <= tolerance
+    apart_m = float(out.split("at most ")[1].split(" m apart")[0])
+    assert apart_m < 1e-3
+
+
 def test_the_shipped_lunar_field_is_what_its_generator_writes(tmp_path):
     run(ROOT / "examples" / "make_synthetic_moon.py", "--out", "moon.tab", cwd=tmp_path)
     assert (tmp_path / "moon.tab").read_bytes() == (ROOT / "python" / "velmaris_harmonics" / "examples" / "synthetic_moon_30.tab").read_bytes()

@@ -48,11 +48,12 @@ class ModelFileError(ValueError):
         return type(self), (self.path, self.line, self.reason)
 
 
+@shown_as("velmaris_harmonics")
 class FittedFieldFileError(ValueError):
-    """A fitted-field file that is damaged, truncated, of another format
-    version, or fitted to another model than the one asked for.
+    """A fitted-field file that is damaged, truncated, or not a fit this release reads.
 
-    A ValueError. The message names the file and what is wrong; ``path`` and
+    Also one of another format version, or fitted to another model than the
+    one asked for. A ValueError. The message names the file and what is wrong; ``path`` and
     ``reason`` carry the same for programs. A reader that raises this returns
     no array of the file.
 
@@ -62,6 +63,18 @@ class FittedFieldFileError(ValueError):
         The file.
     reason : str
         What is wrong, in words.
+
+    Examples
+    --------
+    >>> import tempfile, pathlib
+    >>> import velmaris_harmonics as vh
+    >>> path = pathlib.Path(tempfile.mkdtemp()) / "field.vhfield"
+    >>> _ = path.write_bytes(b"VHFIELD\\x01")
+    >>> try:
+    ...     vh.load_fitted_field(path)
+    ... except vh.FittedFieldFileError as error:
+    ...     print(error.reason)
+    the file is truncated: 8 bytes, shorter than the 24-byte preamble
     """
 
     def __init__(self, path: str | os.PathLike[str], reason: str) -> None:

@@ -6,24 +6,27 @@ from .._common.asset_imports import native, vf
 from .._common.shown_as import shown_as
 from .._common.warnings import VelmarisHarmonicsDeprecationWarning, warn
 from .._models.model import GravityModel
-from .function_arguments import scales, truncation
+from .fitted_source import FittedSource, field_truncation, fitted_source
+from .function_arguments import scales
 
 
 @shown_as("velmaris_harmonics")
-def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
+def nondimensional_acceleration(model: GravityModel | FittedSource, degree: int | None = None,
                                 order: int | None = None) -> vf.VectorFunction:
     """The field as the extension gives it: GM = 1, reference radius = 1.
 
     Parameters
     ----------
-    model : GravityModel
+    model : GravityModel or FittedField
         The model; its (N + 1)-square C and S are passed whole, as the
-        extension needs.
+        extension needs. Or a field fitted to a model (``fit_field``,
+        ``load_fitted_field``): the same field, fitted inside its shell.
     degree : int, optional
-        Highest degree, 2 to ``model.max_degree`` (default: all of it).
+        Highest degree, 2 to ``model.max_degree`` (default: all of it); for
+        a fitted field, None or the fit's degree.
     order : int, optional
         Highest order, 0 to min(degree, ``model.max_order``) (default: that
-        bound).
+        bound); for a fitted field, None or the fit's order.
 
     Returns
     -------
@@ -35,13 +38,17 @@ def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
     Raises
     ------
     ValueError
-        For a degree or order outside its range.
+        For a degree or order outside its range, or, for a fitted field,
+        other than the fit's.
+    TypeError
+        For a ``model`` that is neither a GravityModel nor a FittedField.
     ImportError
         Where ``asset_asrl`` 0.5.1 is not installed.
 
     See Also
     --------
     perturbing_acceleration : the same field in the caller's units.
+    fit_field : the field fitted in a shell, for speed at high degree.
 
     Notes
     -----
@@ -59,12 +66,14 @@ def nondimensional_acceleration(model: GravityModel, degree: int | None = None,
     >>> float(a[2])                                    # J2 weakens the pull there: outward
     0.0022183457...
     """
-    degree, order = truncation(model, degree, order)
-    return native.acceleration_function(model.C, model.S, degree, order)
+    degree, order = field_truncation(model, degree, order)
+    if isinstance(model, GravityModel):
+        return native.acceleration_function(model.C, model.S, degree, order)
+    return fitted_source(model).native_function()
 
 
 @shown_as("velmaris_harmonics")
-def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_unit: float = 1.0,
+def perturbing_acceleration(model: GravityModel | FittedSource, length_unit: float = 1.0, time_unit: float = 1.0,
                             degree: int | None = None, order: int | None = None,
                             central: bool = False) -> vf.VectorFunction:
     """The perturbing acceleration in the caller's units, as an ASSET expression.
@@ -75,8 +84,8 @@ def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_
 
     Parameters
     ----------
-    model : GravityModel
-        The model.
+    model : GravityModel or FittedField
+        The model, or a field fitted to one; μ and ρ are the model's either way.
     length_unit : float, optional
         Metres in the caller's length unit: 1 for m (the default), 1000 for
         km, the reference radius for canonical units.
@@ -136,14 +145,14 @@ def perturbing_acceleration(model: GravityModel, length_unit: float = 1.0, time_
 
 
 @shown_as("velmaris_harmonics")
-def total_acceleration(model: GravityModel, length_unit: float = 1.0, time_unit: float = 1.0,
+def total_acceleration(model: GravityModel | FittedSource, length_unit: float = 1.0, time_unit: float = 1.0,
                        degree: int | None = None, order: int | None = None) -> vf.VectorFunction:
     """Deprecated: ``perturbing_acceleration(..., central=True)``; goes in the next release.
 
     Parameters
     ----------
-    model : GravityModel
-        The model.
+    model : GravityModel or FittedField
+        The model, or a field fitted to one.
     length_unit, time_unit : float, optional
         As for perturbing_acceleration.
     degree, order : int, optional

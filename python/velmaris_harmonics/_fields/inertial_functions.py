@@ -8,6 +8,7 @@ from .._common.asset_imports import vf
 from .._common.shown_as import shown_as
 from .._frames.rotation import Rotation, check_rotation
 from .._models.model import GravityModel
+from .fitted_source import FittedSource
 from .function_arguments import scales
 from .functions import central_acceleration, nondimensional_acceleration
 
@@ -18,7 +19,7 @@ _SUM_COLUMNS = np.kron(np.eye(3), np.ones((1, 3)))
 
 
 @shown_as("velmaris_harmonics")
-def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: float = 1.0, time_unit: float = 1.0,
+def inertial_acceleration(model: GravityModel | FittedSource, rotation: Rotation, length_unit: float = 1.0, time_unit: float = 1.0,
                           degree: int | None = None, order: int | None = None,
                           central: bool = False) -> vf.VectorFunction:
     """The acceleration of a turning body's field at an inertial position.
@@ -29,8 +30,8 @@ def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: 
 
     Parameters
     ----------
-    model : GravityModel
-        The model.
+    model : GravityModel or FittedField
+        The model, or a field fitted to one (body-fixed, in the model's axes).
     rotation : Rotation
         Gives R(t) with t in seconds from the rotation's own time origin (its
         epoch, or a SpiceRotation's start): SpiceRotation (the body's frame as
@@ -58,7 +59,7 @@ def inertial_acceleration(model: GravityModel, rotation: Rotation, length_unit: 
         matrix, a frame name); the message says what one needs.
     ValueError
         For a unit that is not finite and positive, or a degree or order
-        outside its range.
+        outside its range (for a fitted field, other than the fit's).
     ImportError
         Where ``asset_asrl`` 0.5.1 is not installed.
 

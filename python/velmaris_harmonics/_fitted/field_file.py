@@ -51,12 +51,16 @@ class FieldFile:
     header_sha256 : str
         The SHA-256 of the file's preamble and header, in hex: the checksum
         at the file's end.
+    offsets : mapping of str to int
+        Each array's byte offset in the file, by name: a reader that maps the
+        file itself (the extension's fitted function) finds an array there.
     """
 
     path: str
     header: dict
     arrays: Mapping[str, np.ndarray] = field(repr=False)
     header_sha256: str
+    offsets: Mapping[str, int] = field(default_factory=lambda: types.MappingProxyType({}), repr=False)
 
     def __reduce__(self):
         return _reopened, (self.path, self.header_sha256)
@@ -131,7 +135,8 @@ def read_field_file(path: str | os.PathLike[str], *, verify: bool = True) -> Fie
             raise FittedFieldFileError(path, f"array {entry['name']!r} does not match its checksum: "
                                              "its bytes are damaged")
         arrays[entry["name"]] = array
-    return FieldFile(path, document["header"], types.MappingProxyType(arrays), digest.hex())
+    offsets = types.MappingProxyType({entry["name"]: entry["offset"] for entry in table})
+    return FieldFile(path, document["header"], types.MappingProxyType(arrays), digest.hex(), offsets)
 
 
 def _preamble(path: str, preamble: bytes, size: int) -> tuple[int, int]:

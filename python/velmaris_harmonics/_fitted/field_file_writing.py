@@ -13,6 +13,8 @@ import numpy as np
 
 from .file_layout import ALIGNMENT, CHECKSUM_SIZE, DTYPES, FORMAT_VERSION, MAGIC, PREAMBLE, aligned, dtype_name
 
+COPY_CHUNK = 16 << 20
+
 
 def write_field_file(path: str | os.PathLike[str], header: Mapping, arrays: Mapping[str, np.ndarray]) -> None:
     """Write ``header`` and ``arrays`` to one fitted-field file at ``path``.
@@ -49,6 +51,19 @@ def write_field_file(path: str | os.PathLike[str], header: Mapping, arrays: Mapp
     preamble = PREAMBLE.pack(MAGIC, FORMAT_VERSION, len(header_bytes), file_length)
     checksum = hashlib.sha256(preamble + header_bytes).digest()
     _write_atomically(path, _chunks(preamble + header_bytes, stored, checksum))
+
+
+def copy_field_file(source: str | os.PathLike[str], path: str | os.PathLike[str]) -> None:
+    """Copy the file ``source`` to ``path`` as ``write_field_file`` writes: whole or not at all.
+
+    Read in pieces of ``COPY_CHUNK`` bytes, so a large file is never held
+    whole in memory.
+    """
+    def chunks():
+        with open(source, "rb") as file:
+            while chunk := file.read(COPY_CHUNK):
+                yield chunk
+    _write_atomically(Path(path), chunks())
 
 
 def _stored_arrays(arrays: Mapping[str, np.ndarray]) -> dict[str, np.ndarray]:

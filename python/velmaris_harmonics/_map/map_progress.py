@@ -6,13 +6,14 @@ import sys
 import time
 from typing import Callable, TextIO
 
+from .._common.progress_lines import ProgressLines
+
 
 class MapProgress:
     """Called with (points done, all points); writes a line at most every ``every`` seconds.
 
     The first line comes once the map has run ``after`` seconds, so quick maps
-    stay silent; a map that reported anything reports its end too. Whole
-    lines rather than carriage returns keep logs of batch jobs readable.
+    stay silent; a map that reported anything reports its end too.
 
     The time left is measured from the first rows in, not from the start:
     reading the model and setting up the synthesis take time that the rows
@@ -22,24 +23,19 @@ class MapProgress:
 
     def __init__(self, stream: TextIO = sys.stderr, clock: Callable[[], float] = time.monotonic,
                  after: float = 2.0, every: float = 5.0, settle: float = 0.1) -> None:
-        self._stream, self._clock, self._after, self._every, self._settle = stream, clock, after, every, settle
-        self._started = clock()
+        self._lines = ProgressLines(stream, clock, after, every)
+        self._settle = settle
         self._first: tuple[float, int] | None = None  # (time, points done) of the first rows in
-        self._reported: float | None = None
 
     def __call__(self, done: int, total: int) -> None:
-        now = self._clock()
-        elapsed = now - self._started
+        now = self._lines.now()
         if done == total:
-            if self._reported is not None:
-                self._write(f"map: {total} points in {elapsed:.0f} s")
+            self._lines.finished(f"map: {total} points in {now - self._lines.started:.0f} s")
             return
         if self._first is None:
             self._first = (now, done)
-        if elapsed < self._after or (self._reported is not None and now - self._reported < self._every):
-            return
-        self._reported = now
-        self._write(f"map: {done / total:.0%} of {total} points{self._time_left(now, done, total)}")
+        if self._lines.due(now):
+            self._lines.write(f"map: {done / total:.0%} of {total} points{self._time_left(now, done, total)}")
 
     def _time_left(self, now: float, done: int, total: int) -> str:
         first_time, first_done = self._first or (now, done)
@@ -47,6 +43,3 @@ class MapProgress:
         if measured < self._settle * total or seconds <= 0.0:
             return ""
         return f", about {(total - done) * seconds / measured:.0f} s left"
-
-    def _write(self, line: str) -> None:
-        print(line, file=self._stream, flush=True)
