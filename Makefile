@@ -24,7 +24,7 @@ CONFIGURE = $(CMAKE) -S . -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(NINJA)) \
 
 .PHONY: deps deps-tests build test test-cpp test-asan test-tsan python-packages test-python \
         wheel check-wheel test-wheel real-platform real-platform-numpy1 test-real test-companion \
-        test-companion-without-asset test-dask bench bench-fitted-evaluation bench-rotation bench-grid bench-fit-tradeoff bench-fit-build bench-dask demo trade-study \
+        test-companion-without-asset test-dask bench bench-fitted-evaluation bench-rotation bench-grid bench-fit-tradeoff bench-fit-build bench-fitted bench-dask demo trade-study \
         docs-platform docs test-docs companion-from-source clean
 
 deps:
@@ -139,7 +139,7 @@ test:
 # repetitions taken in random order (so that a slow spell of a shared machine
 # does not fall on one benchmark), and the table of ratios to the analytic
 # baselines.
-bench: build bench-rotation bench-grid
+bench: build bench-rotation bench-grid bench-fitted
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
@@ -167,6 +167,14 @@ bench-fit-tradeoff: real-platform
 # Building the Earth case's fitted potential: time, memory, errors at random points.
 bench-fit-build: real-platform
 	$(ASSET_VENV)/bin/python bench/fit_build.py
+
+# Fitted fields at degrees 70, 150 and 360 and the lunar case against the exact series: memory, build,
+# speed per point and a phase solve. The first run builds the fields into build/fitted-bench (about ten
+# minutes on one core, 5 GB of files); later runs find them there.
+# Then ASSET's adaptive integrator over a day on the exact degree-150 field and its fits: steps and drift.
+bench-fitted: real-platform
+	$(ASSET_VENV)/bin/python bench/fitted_bench.py
+	$(ASSET_VENV)/bin/python bench/fitted_integrator_study.py
 
 # The trade study's solves serially and on 2 Dask workers x 1 thread, also with a worker killed.
 bench-dask: real-platform
