@@ -139,14 +139,14 @@ test:
 # repetitions taken in random order (so that a slow spell of a shared machine
 # does not fall on one benchmark), and the table of ratios to the analytic
 # baselines.
-bench: build bench-rotation bench-grid bench-fitted
+bench: build bench-rotation bench-grid bench-fitted bench-fitted-evaluation
 	$(BUILD)/bench/harmonics_bench --benchmark_min_time=0.1 --benchmark_repetitions=9 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 # A fitted field's one-point evaluations against the exact degree-150 series,
 # one thread, on a synthetic fit of the Earth case's layout sizes.
 bench-fitted-evaluation: build
-	$(BUILD)/bench/fitted_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
+	$(BUILD)/bench/fitted_evaluation_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
 
 # What turning the field with the Earth costs in ASSET's dynamics and phases,
