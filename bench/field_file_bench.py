@@ -12,7 +12,6 @@ Run on the real platform:  .venv-asset/bin/python bench/field_file_bench.py [SIZ
 """
 
 import hashlib
-import platform
 import statistics
 import sys
 import tempfile
@@ -21,18 +20,11 @@ from pathlib import Path
 
 import numpy as np
 
+from processor_name import processor_name
 from velmaris_harmonics._fitted.field_file import read_field_file
 from velmaris_harmonics._fitted.field_file_writing import write_field_file
 
 REPETITIONS = 5
-
-
-def processor() -> str:
-    try:
-        with open("/proc/cpuinfo") as info:
-            return next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
-    except (OSError, StopIteration):
-        return platform.processor() or "unknown"
 
 
 def median_seconds(action) -> tuple[float, float]:
@@ -63,7 +55,7 @@ def main(size_mb: int) -> None:
         trusted = median_seconds(lambda: read_field_file(path, verify=False))
         verified = median_seconds(lambda: read_field_file(path, verify=True))
     hashing = median_seconds(lambda: [hashlib.sha256(array.data).digest() for array in arrays.values()])
-    print(f"processor: {processor()}; {gigabytes:.3f} GB in 4 float64 arrays; medians of {REPETITIONS}")
+    print(f"processor: {processor_name()}; {gigabytes:.3f} GB in 4 float64 arrays; medians of {REPETITIONS}")
     print(row("write (hash, write, fsync, rename)", write, gigabytes))
     print(row("open, verify=False", trusted, gigabytes))
     print(row("open, verify=True (page cache)", verified, gigabytes))

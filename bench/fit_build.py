@@ -10,7 +10,6 @@ Run on the real platform:  .venv-asset/bin/python bench/fit_build.py [--case moo
 """
 
 import argparse
-import platform
 import resource
 import sys
 import time
@@ -23,16 +22,10 @@ sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "helpers"), str(ROOT /
 from fit_cases import lunar_case  # noqa: E402
 from helpers.fitted_errors import largest_errors  # noqa: E402
 from helpers.kaula_field import kaula_model  # noqa: E402
+from processor_name import processor_name  # noqa: E402
 
 import velmaris_harmonics as vh  # noqa: E402
 from velmaris_harmonics._fitted.potential_fitting import fit_potential  # noqa: E402
-
-
-def processor():
-    for line in Path("/proc/cpuinfo").read_text().splitlines():
-        if line.startswith("model name"):
-            return line.split(":", 1)[1].strip()
-    return platform.processor()
 
 
 def case_of(name):
@@ -54,7 +47,7 @@ def main():
     model, bottom, top, tolerance = case_of(args.case)
     degree = model.max_degree
     R = model.reference_radius
-    print(f"degree {degree}, {bottom / 1e3:.0f}..{top / 1e3:.0f} km, tolerance {tolerance:g}; {processor()}")
+    print(f"degree {degree}, {bottom / 1e3:.0f}..{top / 1e3:.0f} km, tolerance {tolerance:g}; {processor_name()}")
     started = time.perf_counter()
     def progress(report):
         if report.done == 1.0:

@@ -28,7 +28,6 @@ Add --quick for one line per case.
 
 import argparse
 import math
-import platform
 import sys
 import time
 from dataclasses import dataclass
@@ -42,6 +41,7 @@ from fit_cases import earth_case, lunar_case  # noqa: E402
 from fit_cells import Cell, cell_error  # noqa: E402
 from fit_exact import ExactResidual  # noqa: E402
 from fit_sampling import sampling_speeds  # noqa: E402
+from processor_name import processor_name  # noqa: E402
 
 ANGULAR_SHARE = 0.5  # of the tolerance, for the angular search in a thin layer
 
@@ -271,13 +271,6 @@ def floor(sizer, p, radial, out):
         out(f"  n_exact {n_exact}: {error.value / case.tolerance:.4f} {error.jacobian / (1e4 * case.tolerance):.4f}")
 
 
-def processor():
-    for line in Path("/proc/cpuinfo").read_text().splitlines():
-        if line.startswith("model name"):
-            return line.split(":", 1)[1].strip()
-    return platform.processor()
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="one candidate per case")
@@ -287,7 +280,7 @@ def main():
     def out(text):
         print(text, flush=True)
 
-    out(f"processor: {processor()}; one thread; NumPy {np.__version__}")
+    out(f"processor: {processor_name()}; one thread; NumPy {np.__version__}")
     cases = {"earth": [earth_case], "moon": [lunar_case], "both": [earth_case, lunar_case]}[args.case]
     if args.case != "moon" and not args.quick:
         from helpers.kaula_field import kaula_model

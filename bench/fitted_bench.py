@@ -36,7 +36,6 @@ from __future__ import annotations
 
 import argparse
 import math
-import os
 import platform
 import statistics
 import sys
@@ -52,6 +51,7 @@ from fitted_builds import DEFAULT_CACHE, cached_build, model_and_shell  # noqa: 
 from fitted_functions import exact_function, fitted_function, has_fitted_function  # noqa: E402
 from fitted_phase import SEGMENTS, LowThrustPhase  # noqa: E402
 from helpers.fitted_errors import largest_errors  # noqa: E402
+from processor_name import processor_name  # noqa: E402
 from velmaris_harmonics._fitted.field_file import read_field_file  # noqa: E402
 from velmaris_harmonics._fitted.fitted_layout import FittedLayout  # noqa: E402
 from fitted_speed import OPERATIONS, interleaved_medians, orbit_points, shell_points  # noqa: E402
@@ -61,18 +61,6 @@ FIRST_TIGHT = 13  # 1e-13, then each tenfold tighter until the fit raises
 LAST_TIGHT = 17
 ORBIT_STEP = 20.0  # s between the points along an orbit
 CALL_ALONE = "call alone"
-
-
-def processor() -> str:
-    """The processor's name, family and model, vector width and CPUs, from /proc/cpuinfo."""
-    fields = {}
-    for line in Path("/proc/cpuinfo").read_text().splitlines():
-        key, _, value = line.partition(":")
-        fields.setdefault(key.strip(), value.strip())
-    wide = "AVX-512" if "avx512f" in fields.get("flags", "").split() else "AVX2"
-    return (f"{fields.get('model name', platform.processor())} (family {fields.get('cpu family')}, "
-            f"model {fields.get('model')}), {wide}, {len(os.sched_getaffinity(0))} CPUs, "
-            f"load average {Path('/proc/loadavg').read_text().split()[0]}")
 
 
 def builds_for(cache, case, degree, tolerances, notes):
@@ -211,7 +199,8 @@ def main():
     parser.add_argument("--phase-repetitions", type=int, default=9, help="solves of each field, interleaved")
     parser.add_argument("--accuracy-points", type=int, default=500, help="random points of the accuracy check")
     args = parser.parse_args()
-    print(f"processor: {processor()}; Python {platform.python_version()}")
+    print(f"processor: {processor_name()}, load average {Path('/proc/loadavg').read_text().split()[0]}; "
+          f"Python {platform.python_version()}")
     print(f"one thread; phase: LGL7, {SEGMENTS} segments, 550 km, from the two-body guess\n")
     rows, notes, details = [], [], []
     if args.earth:

@@ -31,7 +31,7 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import asset_asrl.OptimalControl as oc  # noqa: E402
 import asset_asrl.VectorFunctions as vf  # noqa: E402
-from fitted_bench import processor  # noqa: E402
+from processor_name import processor_name  # noqa: E402
 from fitted_builds import DEFAULT_CACHE, cached_build, model_and_shell  # noqa: E402
 from fitted_functions import exact_function, fitted_function, has_fitted_function  # noqa: E402
 
@@ -89,7 +89,7 @@ def main():
     fields.update({f"fitted {record.tolerance:g}": fitted_function(record.path) for record in records})
     fields["exact 2"] = exact_function(records[0].path, degree=2)
     rate, duration = EARTH_RATE * time_unit, args.hours * 3600.0 / time_unit
-    print(f"processor: {processor()}")
+    print(f"processor: {processor_name()}")
     print(f"{args.hours:g} h, circular, inclination {math.degrees(INCLINATION):.1f}°, DOPRI87, absolute "
           f"tolerance 1e-12 R, one thread\n")
     print("| altitude km | field | steps | steps / exact | seconds | final position difference m |")

@@ -32,20 +32,13 @@ import pyshtools  # noqa: E402
 import velmaris_harmonics as vh  # noqa: E402
 from grid_own_synthesis import own_synthesis  # noqa: E402
 from helpers.kaula_field import kaula_model  # noqa: E402
+from processor_name import processor_name  # noqa: E402
 
 DEGREE = 360
 STEPS = (1.0, 0.25)
 ALTITUDES = (0.0, 400e3)
 REPETITIONS = 7
 SLOW_REPETITIONS = 3  # pyshtools and our own recursion take seconds each
-
-
-def processor():
-    """The processor's name, and whether it has AVX-512."""
-    info = Path("/proc/cpuinfo").read_text() if Path("/proc/cpuinfo").exists() else ""
-    names = [line.split(":", 1)[1].strip() for line in info.splitlines() if line.startswith("model name")]
-    avx512 = any("avx512f" in line for line in info.splitlines() if line.startswith("flags"))
-    return f"{names[0] if names else 'unknown processor'} x {len(names)}{', AVX-512' if avx512 else ''}"
 
 
 def median_seconds(run, repetitions):
@@ -76,7 +69,7 @@ def pyshtools_runs(model, radius):
 def main():
     model = kaula_model(DEGREE)
     print(f"Grid synthesis, {model.name}, GM {model.gm:g} m³/s², R {model.reference_radius:g} m")
-    print(f"processor: {processor()}; ducc0 {__import__('ducc0').__version__}, pyshtools {pyshtools.__version__}, "
+    print(f"processor: {processor_name()}; ducc0 {__import__('ducc0').__version__}, pyshtools {pyshtools.__version__}, "
           f"NumPy {np.__version__}")
     print()
     header = (f"{'step':>5} {'altitude':>9} {'nodes':>9} | {'ours 1 thr':>10} {'ours 2 thr':>10} {'2-thr gain':>10} | "
