@@ -40,6 +40,7 @@
 
 #include "evaluation/field_outputs.hpp"
 #include "evaluation/group_evaluation.hpp"
+#include "evaluation/point_runner.hpp"
 #include "recursion/field_columns.hpp"
 #include "recursion/radius_test.hpp"
 #include "recursion/vertical_factor_table.hpp"
@@ -75,16 +76,11 @@ void evaluate_group(bool wide, const FieldColumns& field, const Array* position,
 template <class Points>
 void run_point(const FieldColumns& field, Points& points, std::int32_t p) {
   constexpr int order = Points::order;
-  double position[3], multipliers[3];
-  points.read(p, position, multipliers);
-  FieldOutputs<order, double> outputs;
-  try {
-    evaluate_point<order>(field, position, order == 3 ? multipliers : nullptr, outputs.values);
-  } catch (...) {
-    points.fail(p);
-    throw;
-  }
-  points.write(p, outputs);
+  velmaris::run_point(points, p,
+                      [&](const double* position, const double* multipliers,
+                          FieldOutputs<order, double>& outputs) {
+                        evaluate_point<order>(field, position, multipliers, outputs.values);
+                      });
 }
 
 // Whether Points reads and writes whole groups of Array (the header's comment).

@@ -14,6 +14,7 @@
 #include "evaluation/field_outputs.hpp"
 #include "evaluation/harmonics.hpp"
 #include "evaluation/jet_readout.hpp"
+#include "evaluation/point_runner.hpp"
 #include "fitted/cell_location.hpp"
 #include "fitted/chebyshev_sum.hpp"
 #include "fitted/cube_face.hpp"
@@ -96,18 +97,12 @@ struct FittedPotential {
   template <class Points>
   void evaluate_points(Points& points, std::int32_t first, std::int32_t last) const {
     constexpr int order = Points::order;
-    for (std::int32_t p = first; p < last; ++p) {
-      double position[3], multipliers[3];
-      points.read(p, position, multipliers);
-      FieldOutputs<order, double> outputs;
-      try {
-        outputs = evaluate_point<order>(position, order == 3 ? multipliers : nullptr);
-      } catch (...) {
-        points.fail(p);
-        throw;
-      }
-      points.write(p, outputs);
-    }
+    for (std::int32_t p = first; p < last; ++p)
+      run_point(points, p,
+                [this](const double* position, const double* multipliers,
+                       FieldOutputs<order, double>& outputs) {
+                  outputs = evaluate_point<order>(position, multipliers);
+                });
   }
 
  private:
